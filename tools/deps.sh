@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, and nothing when they are all there.
+# Usage: tools/deps.sh build|test|bench|package ...
+set -euo pipefail
+
+packages=()
+for task in "$@"; do
+    case "$task" in
+        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev) ;;
+        test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
+                            libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind) ;;
+        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev feh
+                            python3) ;;
+        package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
+        *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
