@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Writes the window icon of Form1 as two XPM 3 pictures that also compile as C++.
+
+form1/icon/smiley-32.xpm is rendered from shapes (a shaded disc, two eyes, a smile) with
+8x8 samples per pixel, then each pixel is snapped to the shared 16-colour palette.
+form1/icon/smiley-16.xpm is drawn by hand below, because a downscale of the large one
+smears the eyes and the smile into the face at that size.
+
+Run from anywhere: python3 tools/draw-icon.py
+"""
+
+import math
+import pathlib
+
+# One character per colour; None is the transparent ground.
+PALETTE = [
+    (" ", None),
+    ("o", "#3D2800"),  # outline, eyes and smile
+    ("a", "#8C6508"),  # outline blended into the face
+    ("b", "#C89A14"),  # lighter blend
+    ("h", "#FFF3A0"),  # highlight
+    ("l", "#FFE352"),  # light yellow
+    ("y", "#FFD21A"),  # yellow
+    ("s", "#F2B40C"),  # shade
+    ("d", "#D99400"),  # deep shade
+    ("w", "#FFFFFF"),  # glint in the eyes
+]
+
+SMILEY_16 = [
+    "     oooooo     ",
+    "   oohhllyyoo   ",
+    "  ohhllyyyyyyo  ",
+    " ohllyyyyyyyyso ",
+    " ohlooyyyyooyso ",
+    "ohllooyyyyooyyso",
+    "ollyooyyyyooyyso",
+    "olyyyyyyyyyyyyso",
+    "oyyyyyyyyyyyysso",
+    "oyyoyyyyyyyyoyso",
+    "oyyyoyyyyyyoysso",
+    " oyyyooooooyyso ",
+    " oyyyyyyyyyssdo ",
+    "  osyyyyyyssdo  ",
+    "   oossssddoo   ",
+    "     oooooo     ",
+]
+
+
+def hex_rgb(value):
+    return tuple(int(value[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def lerp(c0, c1, t):
+    return tuple(a + (b - a) * t for a, b in zip(c0, c1))
+
+
+def face_fill(dx, dy):
+    """Colour of a lit sphere at offset (dx, dy) from its centre, in units of its radius."""
+    z = math.sqrt(max(0.0, 1.0 - dx * dx - dy * dy))
+    lx, ly, lz = -0.45, -0.55, 0.70
+    norm = math.sqrt(lx * lx + ly * ly + lz * lz)
+    light = (dx * lx + dy * ly + z * lz) / norm
+    deep, shade = hex_rgb("#D99400"), hex_rgb("#F2B40C")
+    yellow, highlight = hex_rgb("#FFD21A"), hex_rgb("#FFF3A0")
+    if light < 0.2:
+        return lerp(deep, shade, max(0.0, light) / 0.2)
+    if light < 0.45:
+        return lerp(shade, yellow, (light - 0.2) / 0.25)
+    if light < 0.88:
+        return yellow
+    return lerp(yellow, highlight, min(1.0, (light - 0.88) / 0.1))
+
+
+FACE_RADIUS = 0.48
+OUTLINE_WIDTH = 0.045
+
+
+def sample_32(u, v):
+    """Colour at (u, v) in [0, 1) picture units, or None outside the face."""
+    dx, dy = u - 0.5, v - 0.5
+    dist = math.hypot(dx, dy)
+    if dist > FACE_RADIUS:
+        return None
+    dark = hex_rgb("#3D2800")
+    if dist > FACE_RADIUS - OUTLINE_WIDTH:
+        return dark
+    for eye_x in (0.36, 0.64):
+        ex, ey = (u - eye_x) / 0.062, (v - 0.37) / 0.105
+        if ex * ex + ey * ey <= 1.0:
+            gx, gy = u - (eye_x - 0.018), v - (0.37 - 0.045)
+            if math.hypot(gx, gy) <= 0.026:
+                return hex_rgb("#FFFFFF")
+            return dark
+    if on_smile(u, v):
+        return dark
+    return face_fill(dx / FACE_RADIUS, dy / FACE_RADIUS)
+
+
+def on_smile(u, v):
+    cx, cy, arc_radius, half_width = 0.5, 0.46, 0.27, 0.032
+    first, last = math.radians(28), math.radians(152)
+    angle = math.atan2(v - cy, u - cx)
+    if first <= angle <= last and abs(math.hypot(u - cx, v - cy) - arc_radius) <= half_width:
+        return True
+    for end in (first, last):
+        ex, ey = cx + arc_radius * math.cos(end), cy + arc_radius * math.sin(end)
+        if math.hypot(u - ex, v - ey) <= half_width:
+            return True
+    return False
+
+
+def nearest_char(rgb):
+    def distance(entry):
+        r, g, b = hex_rgb(entry[1])
+        return 2 * (r - rgb[0]) ** 2 + 4 * (g - rgb[1]) ** 2 + 3 * (b - rgb[2]) ** 2
+    return min((entry for entry in PALETTE if entry[1]), key=distance)[0]
+
+
+def render_32(size=32, samples=8):
+    """Samples the shapes; the face's rim pixels are then forced to the outline colour so
+    the silhouette gets an unbroken one-pixel edge."""
+    def inside(x, y):
+        return 0 <= x < size and 0 <= y < size and \
+            math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) <= FACE_RADIUS
+    rows = []
+    for y in range(size):
+        row = ""
+        for x in range(size):
+            if not inside(x, y):
+                row += " "
+                continue
+            if not all(inside(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                row += "o"
+                continue
+            covered = []
+            for j in range(samples):
+                for i in range(samples):
+                    colour = sample_32((x + (i + 0.5) / samples) / size,
+                                       (y + (j + 0.5) / samples) / size)
+                    if colour is not None:
+                        covered.append(colour)
+            if not covered:
+                row += "o"
+            else:
+                mean = tuple(sum(c[k] for c in covered) / len(covered) for k in range(3))
+                row += nearest_char(mean)
+        rows.append(row)
+    return rows
+
+
+def xpm_text(name, rows):
+    used = {ch for row in rows for ch in row}
+    colours = [(ch, value) for ch, value in PALETTE if ch in used]
+    lines = [f"{len(rows[0])} {len(rows)} {len(colours)} 1"]
+    lines += [f"{ch} c {value or 'None'}" for ch, value in colours]
+    lines += rows
+    body = ",\n".join(f'"{line}"' for line in lines)
+    return ("/* XPM */\n"
+            "/* Written by tools/draw-icon.py; edit that script, not this file. */\n"
+            f"static const char *const {name}[] = {{\n{body}\n}};\n")
+
+
+def check(rows, size):
+    assert len(rows) == size, f"{size}x{size}: {len(rows)} rows"
+    known = {ch for ch, _ in PALETTE}
+    for number, row in enumerate(rows):
+        assert len(row) == size, f"{size}x{size}: row {number} has {len(row)} pixels"
+        assert set(row) <= known, f"{size}x{size}: row {number} uses {set(row) - known}"
+
+
+def main():
+    assert len(PALETTE) <= 16
+    out = pathlib.Path(__file__).resolve().parent.parent / "form1" / "icon"
+    out.mkdir(parents=True, exist_ok=True)
+    for size, name, rows in ((32, "smiley_32_xpm", render_32()),
+                             (16, "smiley_16_xpm", SMILEY_16)):
+        check(rows, size)
+        (out / f"smiley-{size}.xpm").write_text(xpm_text(name, rows))
+
+
+if __name__ == "__main__":
+    main()
