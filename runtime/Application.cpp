@@ -1,0 +1,58 @@
+#include "runtime/Application.h"
+
+#include "runtime/RuntimeError.h"
+
+namespace runtime {
+
+std::optional<std::string> Application::Start()
+{
+    if (auto error = host_.BuildWindow(form_.Designed()))
+        return error;
+    form_.Attach(host_);
+    try {
+        form_.RaiseLoad();
+    } catch (const ProgramEnded&) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    host_.ShowWindow();
+    host_.Present();
+    (void)form_.TakeFrameChanged();
+    return std::nullopt;
+}
+
+bool Application::Handle(const Event& event)
+{
+    if (ended_)
+        return false;
+    try {
+        form_.Dispatch(event);
+    } catch (const ProgramEnded&) {
+        ended_ = true;
+        return false;
+    }
+    PresentIfChanged();
+    return true;
+}
+
+void Application::PresentIfChanged()
+{
+    if (form_.TakeFrameChanged())
+        host_.Present();
+}
+
+ExitReport Run(Form& form, Host& host)
+{
+    Application application(form, host);
+    try {
+        if (auto error = application.Start())
+            return { 1, "cannot open the display: " + *error };
+        while (!application.Ended())
+            application.Handle(host.WaitEvent());
+    } catch (const RuntimeError& error) {
+        return { 1, error.what() };
+    }
+    return { 0, {} };
+}
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "runtime/Event.h"
+#include "runtime/Form.h"
+#include "runtime/Host.h"
+
+#include <optional>
+#include <string>
+
+namespace runtime {
+
+// How the program ended: the exit status, and the line to report when it failed.
+struct ExitReport {
+    int status = 0;
+    std::string error; // empty when the program ended normally
+};
+
+// Runs one form on one host: builds the window, raises Load before the window is first
+// shown, then hands over events one at a time and presents one frame per event that
+// changed what is on the screen.
+class Application {
+public:
+    Application(Form& form, Host& host)
+        : form_(form)
+        , host_(host)
+    {
+    }
+
+    // Builds and shows the window. Empty on success, otherwise why the display could
+    // not be opened. A RuntimeError raised by Load propagates.
+    [[nodiscard]] std::optional<std::string> Start();
+
+    // Handles one event to its end. Returns false once the program has ended; a
+    // RuntimeError raised by a handler propagates.
+    bool Handle(const Event& event);
+
+    [[nodiscard]] bool Ended() const { return ended_; }
+
+private:
+    void PresentIfChanged();
+
+    Form& form_;
+    Host& host_;
+    bool ended_ = false;
+};
+
+// Start, then events until the program ends or fails.
+[[nodiscard]] ExitReport Run(Form& form, Host& host);
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "runtime/Host.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace runtime {
+
+// A host with no display, for tests and benchmarks: a client area of a size you set,
+// events you queue, and the canvas, the pointer and the window's life you can read.
+class HeadlessHost final : public Host {
+public:
+    HeadlessHost(int width, int height, float twipsPerPixel = 15);
+
+    // Gives the client area a new size and queues the Resized event a real window sends.
+    void SetClientSize(int width, int height);
+    void QueueEvent(const Event& event) { queued_.push_back(event); }
+
+    [[nodiscard]] const Canvas& Frame() const { return canvas_; }
+    [[nodiscard]] Rgb PixelAt(int x, int y) const { return canvas_.format.Decode(canvas_.At(x, y)); }
+    [[nodiscard]] bool PointerVisible() const { return pointerVisible_; }
+    [[nodiscard]] int DefaultPointerSets() const { return defaultPointerSets_; }
+    [[nodiscard]] bool WindowBuilt() const { return built_; }
+    [[nodiscard]] bool WindowShown() const { return shown_; }
+    [[nodiscard]] bool WindowDestroyed() const { return destroyed_; }
+    [[nodiscard]] int PresentCount() const { return presents_; }
+    [[nodiscard]] const DesignedProperties& BuiltWith() const { return properties_; }
+
+    std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
+    void ShowWindow() override { shown_ = true; }
+    void DestroyWindow() override;
+    Canvas CurrentCanvas() override;
+    void Present() override { ++presents_; }
+    float TwipsPerPixel() const override { return twipsPerPixel_; }
+    void SetPointerVisible(bool visible) override { pointerVisible_ = visible; }
+    void SetDefaultPointer() override { ++defaultPointerSets_; }
+    // Takes the next queued event; raises RuntimeError when none is left, since a real
+    // host would wait for ever.
+    Event WaitEvent() override;
+
+private:
+    void Allocate(int width, int height);
+
+    std::vector<std::uint32_t> pixels_;
+    Canvas canvas_;
+    float twipsPerPixel_;
+    std::deque<Event> queued_;
+    DesignedProperties properties_;
+    bool pointerVisible_ = true;
+    int defaultPointerSets_ = 0;
+    bool built_ = false;
+    bool shown_ = false;
+    bool destroyed_ = false;
+    int presents_ = 0;
+};
+
+}

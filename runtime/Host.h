@@ -1,0 +1,39 @@
+#pragma once
+
+#include "runtime/Canvas.h"
+#include "runtime/DesignedProperties.h"
+#include "runtime/Event.h"
+
+#include <optional>
+#include <string>
+
+namespace runtime {
+
+// What the window runtime needs from the platform it runs on: one window, the memory
+// it presents, its events and the pointer. Implemented by the SDL host and the
+// headless host used by the tests.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Builds the window, not yet shown. Empty on success, otherwise the reason.
+    [[nodiscard]] virtual std::optional<std::string> BuildWindow(const DesignedProperties& properties) = 0;
+    virtual void ShowWindow() = 0;
+    virtual void DestroyWindow() = 0;
+
+    // The memory that is presented; an empty canvas while there is no window or the
+    // client area has no pixels. Valid until the next Resized event or DestroyWindow.
+    [[nodiscard]] virtual Canvas CurrentCanvas() = 0;
+    // Puts the canvas on the screen.
+    virtual void Present() = 0;
+
+    [[nodiscard]] virtual float TwipsPerPixel() const = 0;
+
+    virtual void SetPointerVisible(bool visible) = 0;
+    virtual void SetDefaultPointer() = 0;
+
+    // Blocks until the next event.
+    [[nodiscard]] virtual Event WaitEvent() = 0;
+};
+
+}

@@ -1,0 +1,209 @@
+// The SDL2 host: builds the one window, turns SDL's events into the runtime's and puts
+// the canvas on the screen. What the window shows is decided by the Form above it.
+#include "runtime/SdlHost.h"
+
+#include "runtime/RuntimeError.h"
+#include "runtime/SdlEvents.h"
+#include "runtime/SignalWatcher.h"
+#include "runtime/XpmImage.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace runtime {
+
+namespace {
+
+constexpr float twipsPerInch = 1440;
+
+int DisplayUnderPointer()
+{
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const SDL_Point pointer { x, y };
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds))
+            return display;
+    }
+    return 0;
+}
+
+float TwipsPerPixelOf(int display)
+{
+    float horizontalDpi = 0;
+    if (SDL_GetDisplayDPI(display, nullptr, &horizontalDpi, nullptr) != 0 || !std::isfinite(horizontalDpi)
+        || horizontalDpi < 24 || horizontalDpi > 2400)
+        return twipsPerInch / 96;
+    return twipsPerInch / horizontalDpi;
+}
+
+Uint32 WindowFlags(const DesignedProperties& properties)
+{
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    const bool borderless = properties.borderStyle == 0;
+    if (borderless)
+        flags |= SDL_WINDOW_BORDERLESS;
+    // A maximised window without a border covers the whole display, panels included.
+    if (properties.windowState == 2)
+        flags |= borderless ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_MAXIMIZED;
+    if (!properties.showInTaskbar)
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    return flags;
+}
+
+int ShiftOf(Uint32 mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1u)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+}
+
+std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& properties)
+{
+    SignalWatcher::Start();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Keep the test screen up when a notification or another screen takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return std::string(SDL_GetError());
+    started_ = true;
+    // On X11 the window's own shared-memory image is the presented memory; elsewhere SDL
+    // chooses (on Wayland a streaming texture).
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    const int display = DisplayUnderPointer();
+    twipsPerPixel_ = TwipsPerPixelOf(display);
+    const Uint32 flags = WindowFlags(properties);
+    SDL_Rect place { static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+        static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+        std::max(1, static_cast<int>(properties.width / twipsPerPixel_)),
+        std::max(1, static_cast<int>(properties.height / twipsPerPixel_)) };
+    // Built over the whole display from the start, so that the first frame already has
+    // the display's size even where no window manager applies the full-screen state.
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
+        SDL_GetDisplayBounds(display, &place);
+    window_ = SDL_CreateWindow(properties.caption.c_str(), place.x, place.y, place.w, place.h, flags);
+    if (!window_)
+        return std::string(SDL_GetError());
+    if (auto error = SetIcon(properties))
+        return error;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
+        return std::string(SDL_GetError());
+    if (surface->format->BytesPerPixel != 4)
+        return "a colour depth of " + std::to_string(surface->format->BitsPerPixel)
+            + " bits cannot show the test colours exactly; 24 or 32 bits are needed";
+    return std::nullopt;
+}
+
+std::optional<std::string> SdlHost::SetIcon(const DesignedProperties& properties)
+{
+    // SDL gives a window one icon picture; the largest stands for all sizes.
+    if (properties.icon.empty())
+        return std::nullopt;
+    const XpmDecodeResult decoded = DecodeXpm(properties.icon.front());
+    if (!decoded.image)
+        return "the window icon is broken: " + decoded.error;
+    Image image = *decoded.image;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(image.argb.data(), image.width, image.height, 32,
+        image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon)
+        return std::string(SDL_GetError());
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return std::nullopt;
+}
+
+void SdlHost::ShowWindow()
+{
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
+Canvas SdlHost::CurrentCanvas()
+{
+    if (!window_)
+        return {};
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
+        throw RuntimeError("getting the window's pixels", SDL_GetError());
+    const SDL_PixelFormat& format = *surface->format;
+    if (format.BytesPerPixel != 4)
+        throw RuntimeError("getting the window's pixels", "the window's colour depth changed");
+    return {
+        static_cast<std::uint32_t*>(surface->pixels),
+        surface->w,
+        surface->h,
+        surface->pitch / 4,
+        { ShiftOf(format.Rmask), ShiftOf(format.Gmask), ShiftOf(format.Bmask) },
+    };
+}
+
+void SdlHost::Present()
+{
+    if (!window_)
+        return;
+    if (SDL_UpdateWindowSurface(window_) != 0) {
+        // A resize makes SDL drop the surface; the Resized event that follows brings a
+        // new canvas and a new frame.
+        SDL_Event pending;
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&pending, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
+            return;
+        throw RuntimeError("presenting the frame", SDL_GetError());
+    }
+}
+
+void SdlHost::SetPointerVisible(bool visible)
+{
+    if (started_)
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlHost::SetDefaultPointer()
+{
+    if (started_)
+        SDL_SetCursor(SDL_GetDefaultCursor());
+}
+
+Event SdlHost::WaitEvent()
+{
+    for (;;) {
+        if (SignalWatcher::Received())
+            return Event::Of(Event::Kind::CloseRequested);
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0)
+            throw RuntimeError("waiting for events", SDL_GetError());
+        if (const auto translated = TranslateEvent(event))
+            return *translated;
+    }
+}
+
+void SdlHost::DestroyWindow()
+{
+    if (!window_)
+        return;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+}
+
+SdlHost::~SdlHost()
+{
+    if (!started_)
+        return;
+    SDL_ShowCursor(SDL_ENABLE);
+    DestroyWindow();
+    SDL_Quit();
+}
+
+}
