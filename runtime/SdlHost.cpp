@@ -4,6 +4,7 @@
 
 #include "runtime/RuntimeError.h"
 #include "runtime/SdlEvents.h"
+#include "runtime/SdlVideo.h"
 #include "runtime/SignalWatcher.h"
 #include "runtime/XpmImage.h"
 
@@ -73,8 +74,8 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Keep the test screen up when a notification or another screen takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return std::string(SDL_GetError());
+    if (auto error = StartVideo())
+        return error;
     started_ = true;
     // On X11 the window's own shared-memory image is the presented memory; elsewhere SDL
     // chooses (on Wayland a streaming texture).
