@@ -1,0 +1,53 @@
+// With no X server to show its window on, the program says so in one line on stderr and ends
+// with status 1, at once.
+
+#include "harness/ProgramUnderTest.h"
+#include "harness/UnusedDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace window_test;
+
+namespace {
+
+enum class MissingServer { NothingListens, DisplayUnset };
+
+const char* Name(MissingServer missing)
+{
+    return missing == MissingServer::NothingListens ? "NothingListens" : "DisplayUnset";
+}
+
+void PrintTo(MissingServer missing, std::ostream* out)
+{
+    *out << Name(missing);
+}
+
+class NoDisplayTest : public testing::TestWithParam<MissingServer> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest, testing::Values(MissingServer::NothingListens, MissingServer::DisplayUnset),
+    [](const testing::TestParamInfo<MissingServer>& info) { return std::string(Name(info.param)); });
+
+} // namespace
+
+TEST_P(NoDisplayTest, SaysSoInOneLineAndEndsWithStatusOne)
+{
+    std::unique_ptr<UnusedDisplay> unused;
+    std::optional<std::string> display;
+    if (GetParam() == MissingServer::NothingListens) {
+        unused = std::make_unique<UnusedDisplay>();
+        display = unused->Name();
+    }
+    ProgramUnderTest program(display);
+
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(1)));
+    EXPECT_EQ(program.Stdout(), "");
+    const std::string error = program.Stderr();
+    const std::string prefix = "displaytest: cannot open the display: ";
+    EXPECT_TRUE(error.starts_with(prefix)) << "stderr: \"" << error << "\"";
+    EXPECT_GT(error.size(), prefix.size() + 1) << "the line should give a reason: \"" << error << "\"";
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << "stderr: \"" << error << "\"";
+    EXPECT_TRUE(error.ends_with('\n')) << "stderr: \"" << error << "\"";
+}

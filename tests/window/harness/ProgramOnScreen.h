@@ -1,0 +1,31 @@
+#pragma once
+// The usual set-up of a real-window test: a private Xvfb of a given size, the test's own X
+// connection to it, and the program running on it.
+
+#include "harness/ProgramUnderTest.h"
+#include "harness/XClient.h"
+#include "harness/XvfbServer.h"
+
+namespace window_test {
+
+// Long enough for a running program to have answered an input it was sent.
+inline constexpr milliseconds kQuietPeriod{500};
+
+class ProgramOnScreen {
+public:
+    explicit ProgramOnScreen(ScreenSize size, const std::vector<std::string>& arguments = {});
+
+    // Polls the screen until check passes; fails at once, saying how, if the program ends first.
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = kPatience);
+
+    // Passes if, all through period, the program runs and every capture passes check. Seeing that
+    // an input changed nothing needs such a watch; keep it short, it is no timing requirement.
+    testing::AssertionResult KeepsScreen(const ScreenCheck& check, milliseconds period = kQuietPeriod);
+
+    // Declared in the order they start; they stop in reverse, the program first.
+    XvfbServer server;
+    XClient client;
+    ProgramUnderTest program;
+};
+
+} // namespace window_test

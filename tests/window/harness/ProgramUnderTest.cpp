@@ -1,0 +1,62 @@
+#include "harness/ProgramUnderTest.h"
+
+namespace window_test {
+
+namespace {
+
+ChildSetup ProgramSetup(const std::optional<std::string>& display, const std::vector<std::string>& arguments,
+    int stdout_fd, int stderr_fd)
+{
+    ChildSetup setup;
+    setup.command.push_back(ProgramUnderTest::Path());
+    setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
+    // Only the X server under test may be reachable, whatever the developer's session has set.
+    setup.environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER"});
+    if (display)
+        setup.environment.push_back("DISPLAY=" + *display);
+    setup.stdout_fd = stdout_fd;
+    setup.stderr_fd = stderr_fd;
+    return setup;
+}
+
+} // namespace
+
+ProgramUnderTest::ProgramUnderTest(const std::optional<std::string>& display, const std::vector<std::string>& arguments)
+    : process_(ProgramSetup(display, arguments, stdout_.Fd(), stderr_.Fd()))
+{
+}
+
+std::string ProgramUnderTest::Path()
+{
+    return DISPLAYTEST_BINARY;
+}
+
+std::string ProgramUnderTest::Output() const
+{
+    const std::string out = Stdout();
+    const std::string err = Stderr();
+    if (out.empty() && err.empty())
+        return "it printed nothing";
+    return "its stdout: \"" + out + "\", its stderr: \"" + err + "\"";
+}
+
+testing::AssertionResult ProgramUnderTest::IsRunning()
+{
+    if (auto status = process_.Poll())
+        return testing::AssertionFailure() << "the program has ended with " << *status << "; " << Output();
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ProgramUnderTest::EndsWith(ExitStatus expected, milliseconds timeout)
+{
+    const std::optional<ExitStatus> status = process_.WaitForExit(timeout);
+    if (!status)
+        return testing::AssertionFailure() << "the program was still running after " << timeout.count() / 1000
+                                           << " s; " << Output();
+    if (*status != expected)
+        return testing::AssertionFailure() << "the program ended with " << *status << " where " << expected
+                                           << " was expected; " << Output();
+    return testing::AssertionSuccess();
+}
+
+} // namespace window_test

@@ -1,0 +1,43 @@
+#pragma once
+// The real displaytest binary, run as a user would, with its output collected.
+
+#include "harness/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+class ProgramUnderTest {
+public:
+    // Starts the binary with DISPLAY set to display, or with no DISPLAY at all if it is nullopt.
+    // Throws std::runtime_error if it cannot be started.
+    explicit ProgramUnderTest(const std::optional<std::string>& display, const std::vector<std::string>& arguments = {});
+    // Kills it if it is still running.
+    ~ProgramUnderTest() = default;
+
+    [[nodiscard]] static std::string Path();
+
+    [[nodiscard]] pid_t Pid() const { return process_.Pid(); }
+    [[nodiscard]] std::optional<ExitStatus> Ended() { return process_.Poll(); } // nullopt while it runs
+    std::optional<ExitStatus> WaitForExit(milliseconds timeout = kPatience) { return process_.WaitForExit(timeout); }
+    [[nodiscard]] std::string Stdout() const { return stdout_.Contents(); }
+    [[nodiscard]] std::string Stderr() const { return stderr_.Contents(); }
+
+    // Passes if it is still running; otherwise says how it ended and what it printed.
+    testing::AssertionResult IsRunning();
+    // Waits for it to end and passes if it ended with expected.
+    testing::AssertionResult EndsWith(ExitStatus expected, milliseconds timeout = kPatience);
+    // What it printed, for failure messages.
+    [[nodiscard]] std::string Output() const;
+
+private:
+    CaptureFile stdout_{"program-stdout"};
+    CaptureFile stderr_{"program-stderr"};
+    ChildProcess process_;
+};
+
+} // namespace window_test
