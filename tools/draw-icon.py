@@ -6,11 +6,18 @@ form1/icon/smiley-32.xpm is rendered from shapes (a shaded disc, two eyes, a smi
 form1/icon/smiley-16.xpm is drawn by hand below, because a downscale of the large one
 smears the eyes and the smile into the face at that size.
 
+The same two pictures go to packaging/icons/ as PNG files for the desktop's icon theme, and
+the shapes themselves as an SVG for the theme's scalable size.
+
 Run from anywhere: python3 tools/draw-icon.py
+With --check it writes nothing and fails when a committed picture differs from what it makes.
 """
 
 import math
 import pathlib
+import struct
+import sys
+import zlib
 
 # One character per colour; None is the transparent ground.
 PALETTE = [
@@ -168,14 +175,88 @@ def check(rows, size):
         assert set(row) <= known, f"{size}x{size}: row {number} uses {set(row) - known}"
 
 
+def png_bytes(rows):
+    """An 8-bit indexed PNG of the rows, the transparent ground as a fully transparent entry."""
+    used = [(ch, value) for ch, value in PALETTE if any(ch in row for row in rows)]
+    index = {ch: i for i, (ch, _) in enumerate(used)}
+    plte = b"".join(bytes(hex_rgb(value)) if value else b"\0\0\0" for _, value in used)
+    trns = bytes(0 if value is None else 255 for _, value in used)
+    raw = b"".join(b"\0" + bytes(index[ch] for ch in row) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 3, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"PLTE", plte)
+            + chunk(b"tRNS", trns) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def shading_stops():
+    """Stops of a radial gradient from the lit spot to the far rim that follow face_fill."""
+    lx, ly, lz = -0.45, -0.55, 0.70
+    norm = math.sqrt(lx * lx + ly * ly + lz * lz)
+    spot = (lx / norm, ly / norm)
+    stops = []
+    for step in range(9):
+        t = step / 8
+        # From the lit spot through the centre to the opposite rim.
+        dx = spot[0] + (-spot[0] / math.hypot(*spot) - spot[0]) * t
+        dy = spot[1] + (-spot[1] / math.hypot(*spot) - spot[1]) * t
+        r, g, b = (round(c) for c in face_fill(dx * 0.999, dy * 0.999))
+        stops.append((t, f"#{r:02X}{g:02X}{b:02X}"))
+    return spot, stops
+
+
+def svg_text():
+    """The shapes of sample_32 in a 100-unit square, for the scalable size."""
+    def n(value):
+        return f"{value * 100:.2f}".rstrip("0").rstrip(".")
+
+    dark = "#3D2800"
+    spot, stops = shading_stops()
+    stop_lines = "".join(f'\n      <stop offset="{t:.3f}" stop-color="{colour}"/>' for t, colour in stops)
+    cx, cy, arc_radius, half_width = 0.5, 0.46, 0.27, 0.032
+    first, last = math.radians(28), math.radians(152)
+    start = (cx + arc_radius * math.cos(first), cy + arc_radius * math.sin(first))
+    end = (cx + arc_radius * math.cos(last), cy + arc_radius * math.sin(last))
+    eyes = ""
+    for eye_x in (0.36, 0.64):
+        eyes += (f'\n  <ellipse cx="{n(eye_x)}" cy="{n(0.37)}" rx="{n(0.062)}" ry="{n(0.105)}" fill="{dark}"/>'
+                 f'\n  <circle cx="{n(eye_x - 0.018)}" cy="{n(0.37 - 0.045)}" r="{n(0.026)}" fill="#FFFFFF"/>')
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<!-- Written by tools/draw-icon.py; edit that script, not this file. -->
+<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
+  <defs>
+    <radialGradient id="face" gradientUnits="userSpaceOnUse" cx="50" cy="50" r="{n(FACE_RADIUS)}" fx="{n(0.5 + spot[0] * FACE_RADIUS)}" fy="{n(0.5 + spot[1] * FACE_RADIUS)}">{stop_lines}
+    </radialGradient>
+  </defs>
+  <circle cx="50" cy="50" r="{n(FACE_RADIUS - OUTLINE_WIDTH / 2)}" fill="url(#face)" stroke="{dark}" stroke-width="{n(OUTLINE_WIDTH)}"/>{eyes}
+  <path d="M {n(start[0])} {n(start[1])} A {n(arc_radius)} {n(arc_radius)} 0 0 1 {n(end[0])} {n(end[1])}" fill="none" stroke="{dark}" stroke-width="{n(2 * half_width)}" stroke-linecap="round"/>
+</svg>
+"""
+
+
 def main():
     assert len(PALETTE) <= 16
-    out = pathlib.Path(__file__).resolve().parent.parent / "form1" / "icon"
-    out.mkdir(parents=True, exist_ok=True)
+    root = pathlib.Path(__file__).resolve().parent.parent
+    pictures = {}
     for size, name, rows in ((32, "smiley_32_xpm", render_32()),
                              (16, "smiley_16_xpm", SMILEY_16)):
         check(rows, size)
-        (out / f"smiley-{size}.xpm").write_text(xpm_text(name, rows))
+        pictures[root / "form1" / "icon" / f"smiley-{size}.xpm"] = xpm_text(name, rows).encode()
+        pictures[root / "packaging" / "icons" / f"displaytest-{size}.png"] = png_bytes(rows)
+    pictures[root / "packaging" / "icons" / "displaytest.svg"] = svg_text().encode()
+
+    if sys.argv[1:] == ["--check"]:
+        stale = [path for path, data in pictures.items() if not path.exists() or path.read_bytes() != data]
+        for path in stale:
+            print(f"draw-icon.py: {path.relative_to(root)} is not what the script makes; run tools/draw-icon.py",
+                  file=sys.stderr)
+        sys.exit(1 if stale else 0)
+    for path, data in pictures.items():
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
 
 
 if __name__ == "__main__":
