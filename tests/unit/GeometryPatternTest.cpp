@@ -1,5 +1,5 @@
 #include "HeadlessSession.h"
-#include "PatternExpectation.h"
+#include "support/PatternExpectation.h"
 
 #include <gtest/gtest.h>
 

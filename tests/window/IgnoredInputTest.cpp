@@ -53,6 +53,10 @@ TEST_P(IgnoredInputTest, ChangesNothing)
     GetParam().send(run.client);
 
     EXPECT_TRUE(run.KeepsScreen(Solid(kRed)));
+    // One Space after it lands on exactly the next screen: the input did not advance late.
+    run.client.TapKey(XK_space);
+    EXPECT_TRUE(run.WaitForScreen(Solid(kGreen)));
+    EXPECT_TRUE(run.KeepsScreen(Solid(kGreen)));
     // Escape still works afterwards, and since events are handled in order, the input above has
     // been read by the time the program ends.
     run.client.TapKey(XK_Escape);

@@ -1,0 +1,103 @@
+// The whole ring of screens on a real X server, stepped by Space and by clicks: every
+// solid screen and the pattern are checked on every pixel the server shows.
+
+#include "harness/ProgramOnScreen.h"
+#include "support/PatternExpectation.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace window_test;
+
+namespace {
+
+ScreenImage ExpectedPattern(ScreenSize size)
+{
+    const PatternExpectation pattern(size.width, size.height);
+    ScreenImage image(size, kBlack);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (pattern.White(x, y))
+                image.Set(x, y, kWhite);
+    return image;
+}
+
+struct Advance {
+    const char* name;
+    std::function<void(XClient&)> send;
+};
+
+const Advance kAdvances[] = {
+    { "Space", [](XClient& x) { x.TapKey(XK_space); } },
+    { "ShiftSpace", [](XClient& x) { x.TapKey(XK_space, Holding::Shift); } },
+    { "Click", [](XClient& x) { x.ClickButton(1); } },
+};
+
+struct RingCase {
+    ScreenSize size;
+    Advance advance;
+    friend void PrintTo(const RingCase& c, std::ostream* out) { *out << Describe(c.size) << " " << c.advance.name; }
+};
+
+class ScreenRingTest : public testing::TestWithParam<RingCase> { };
+
+std::vector<RingCase> RingCases()
+{
+    std::vector<RingCase> cases;
+    for (const ScreenSize size : { ScreenSize { 1024, 768 }, ScreenSize { 1023, 767 } })
+        for (const Advance& advance : kAdvances)
+            cases.push_back({ size, advance });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ring, ScreenRingTest, testing::ValuesIn(RingCases()),
+    [](const testing::TestParamInfo<RingCase>& info) {
+        return std::to_string(info.param.size.width) + "x" + std::to_string(info.param.size.height) + "_"
+            + info.param.advance.name;
+    });
+
+}
+
+TEST_P(ScreenRingTest, StepsThroughEveryScreenExactly)
+{
+    const RingCase& c = GetParam();
+    ProgramOnScreen run(c.size);
+    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+
+    const ScreenCheck ring[] = { Solid(kGreen), Solid(kBlue), Solid(kBlack), Solid(kWhite),
+        SameAs(ExpectedPattern(c.size)), Solid(kRed), Solid(kGreen) };
+    int step = 0;
+    for (const ScreenCheck& next : ring) {
+        c.advance.send(run.client);
+        ASSERT_TRUE(run.WaitForScreen(next)) << "after advance " << ++step;
+    }
+    EXPECT_TRUE(run.client.PointerImageIsBlank()) << "the pointer stays hidden on every screen";
+
+    run.client.TapKey(XK_Escape);
+    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program.Stderr(), "");
+}
+
+TEST(ScreenRing, ADoubleClickAdvancesTwice)
+{
+    ProgramOnScreen run({ 640, 480 });
+    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    run.client.ClickButton(1);
+    run.client.ClickButton(1);
+    EXPECT_TRUE(run.WaitForScreen(Solid(kBlue)));
+    EXPECT_TRUE(run.KeepsScreen(Solid(kBlue)));
+}
+
+TEST(ScreenRing, EscapeEndsItFromThePattern)
+{
+    ProgramOnScreen run({ 640, 480 });
+    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    for (int i = 0; i < 5; ++i)
+        run.client.TapKey(XK_space);
+    ASSERT_TRUE(run.WaitForScreen(SameAs(ExpectedPattern({ 640, 480 }))));
+    run.client.TapKey(XK_Escape);
+    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
+}
