@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -41,9 +42,12 @@ void Watch(sigset_t set)
 
 void SignalWatcher::Start()
 {
-    const sigset_t set = WatchedSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(Watch, set).detach();
+    static std::once_flag started;
+    std::call_once(started, [] {
+        const sigset_t set = WatchedSignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        std::thread(Watch, set).detach();
+    });
 }
 
 bool SignalWatcher::Received() { return signalsReceived.load() > 0; }
