@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing when they are all there.
-# Usage: tools/deps.sh build|test|bench|package ...
+# Usage: tools/deps.sh build|test|bench|package|screens ...
 set -euo pipefail
 
 packages=()
@@ -11,7 +11,8 @@ for task in "$@"; do
                             libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev feh
                             python3) ;;
-        package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
+        package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3) ;;
+        screens) packages+=(xvfb x11-apps xdotool python3) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done
