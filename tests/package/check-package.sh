@@ -112,6 +112,8 @@ case "$mode" in
 $(diff <(echo "$expected_files") <(echo "$listed") || true)"
         dpkg-deb -x "$deb" "$work/root"
         check_tree "$work/root/usr"
+        # As a software centre reads it: the metainfo together with the desktop entry it names.
+        said=$(appstreamcli validate-tree --no-net --strict "$work/root" 2>&1) || fail "appstreamcli validate-tree: $said"
         ;;
     *)
         echo "check-package.sh: unknown mode '$mode'" >&2
