@@ -20,6 +20,7 @@ void HeadlessHost::Allocate(int width, int height)
 
 void HeadlessHost::SetClientSize(int width, int height)
 {
+    replaced_.push_back(std::move(pixels_));
     Allocate(width, height);
     QueueEvent(Event::Of(Event::Kind::Resized));
 }
@@ -33,7 +34,11 @@ std::optional<std::string> HeadlessHost::BuildWindow(const DesignedProperties& p
 
 void HeadlessHost::DestroyWindow() { destroyed_ = true; }
 
-Canvas HeadlessHost::CurrentCanvas() { return destroyed_ ? Canvas {} : canvas_; }
+Canvas HeadlessHost::CurrentCanvas()
+{
+    replaced_.clear();
+    return destroyed_ ? Canvas {} : canvas_;
+}
 
 Event HeadlessHost::WaitEvent()
 {

@@ -15,6 +15,8 @@ public:
     HeadlessHost(int width, int height, float twipsPerPixel = 15);
 
     // Gives the client area a new size and queues the Resized event a real window sends.
+    // As with a real window, the canvas handed out before stays valid until that event:
+    // until the next CurrentCanvas.
     void SetClientSize(int width, int height);
     void QueueEvent(const Event& event) { queued_.push_back(event); }
 
@@ -44,6 +46,7 @@ private:
     void Allocate(int width, int height);
 
     std::vector<std::uint32_t> pixels_;
+    std::vector<std::vector<std::uint32_t>> replaced_; // the pixels of canvases handed out before
     Canvas canvas_;
     float twipsPerPixel_;
     std::deque<Event> queued_;
