@@ -9,7 +9,7 @@ for task in "$@"; do
         build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind) ;;
-        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev feh
+        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev zlib1g-dev feh
                             python3) ;;
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;

@@ -1,0 +1,50 @@
+#include "bench/ProgramRun.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+window_test::ChildSetup SetupFor(const std::vector<std::string>& command, const std::string& display, int output)
+{
+    window_test::ChildSetup setup;
+    setup.command = command;
+    setup.environment = window_test::EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" });
+    setup.environment.push_back("DISPLAY=" + display);
+    setup.stdout_fd = output;
+    setup.stderr_fd = output;
+    return setup;
+}
+
+}
+
+ProgramRun::ProgramRun(const std::vector<std::string>& command, const std::string& display)
+    : process_(SetupFor(command, display, output_.Fd()))
+{
+}
+
+std::string ProgramRun::Output() const
+{
+    const std::string printed = output_.Contents();
+    return printed.empty() ? "it printed nothing" : "it printed: " + printed;
+}
+
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    throw std::runtime_error(name + " is not installed (tools/deps.sh bench installs it)");
+}
+
+}

@@ -1,0 +1,61 @@
+#include "bench/ScreenProbe.h"
+
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace bench {
+
+namespace {
+
+// Between two polls: short against a frame, long enough to leave the X server to its work.
+constexpr std::chrono::microseconds pollPause { 100 };
+
+struct DestroyImage {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+}
+
+ScreenProbe::ScreenProbe(Display* display, window_test::ScreenSize size)
+    : display_(display)
+    , points_ { { { 1, 1 }, { size.width - 2, size.height - 2 } } }
+{
+    const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual->red_mask != 0xFF0000 || visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF)
+        throw std::runtime_error("the X server's visual is not 8 bits a channel in RGB order");
+}
+
+window_test::Rgb ScreenProbe::PixelAt(int x, int y)
+{
+    const std::unique_ptr<XImage, DestroyImage> image(
+        XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap));
+    if (!image)
+        throw std::runtime_error("XGetImage of one pixel failed");
+    return static_cast<window_test::Rgb>(XGetPixel(image.get(), 0, 0) & 0xFFFFFF);
+}
+
+bool ScreenProbe::Shows(window_test::Rgb colour)
+{
+    for (const auto& [x, y] : points_)
+        if (PixelAt(x, y) != colour)
+            return false;
+    return true;
+}
+
+std::optional<window_test::Clock::time_point> ScreenProbe::WaitFor(window_test::Rgb colour,
+    window_test::milliseconds timeout)
+{
+    const window_test::Deadline deadline { timeout };
+    for (;;) {
+        if (Shows(colour))
+            return window_test::Clock::now();
+        if (deadline.Passed())
+            return std::nullopt;
+        std::this_thread::sleep_for(pollPause);
+    }
+}
+
+}

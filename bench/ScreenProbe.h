@@ -1,0 +1,38 @@
+#pragma once
+// A few pixels of what the X server shows, read cheaply enough to poll for the next frame.
+//
+// Both programs measured put a whole frame on the screen in one request (an XShmPutImage, or
+// a window background change), and the X server carries out one request before it serves the
+// next client, so once the probed pixels show the new frame the whole frame is there.
+
+#include "harness/Deadline.h"
+#include "harness/ScreenImage.h"
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <optional>
+
+namespace bench {
+
+class ScreenProbe {
+public:
+    // Probes two pixels one in from opposite corners: on every screen of the ring they show
+    // its ground colour, inside the pattern's frame and away from its lines and circle.
+    ScreenProbe(Display* display, window_test::ScreenSize size);
+
+    // True if every probed pixel shows `colour` now.
+    [[nodiscard]] bool Shows(window_test::Rgb colour);
+    // Polls until every probed pixel shows `colour`; the time it was first seen, or nullopt
+    // when the timeout passes first.
+    [[nodiscard]] std::optional<window_test::Clock::time_point> WaitFor(window_test::Rgb colour,
+        window_test::milliseconds timeout = window_test::kPatience);
+
+private:
+    [[nodiscard]] window_test::Rgb PixelAt(int x, int y);
+
+    Display* display_;
+    std::array<std::array<int, 2>, 2> points_;
+};
+
+}
