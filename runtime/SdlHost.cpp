@@ -6,6 +6,7 @@
 #include "runtime/SdlEvents.h"
 #include "runtime/SdlVideo.h"
 #include "runtime/SignalWatcher.h"
+#include "runtime/X11Workarounds.h"
 #include "runtime/XpmImage.h"
 
 #include <SDL.h>
@@ -74,28 +75,42 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Keep the test screen up when a notification or another screen takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Every click advances, also one that comes with the window taking the focus (SDL drops
+    // a click within 10 ms of the focus arriving, as it does at start-up without a window
+    // manager).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    TolerateLateWakeups();
     if (auto error = StartVideo())
         return error;
     started_ = true;
     // On X11 the window's own shared-memory image is the presented memory; elsewhere SDL
     // chooses (on Wayland a streaming texture).
-    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool onX11 = driver && std::strcmp(driver, "x11") == 0;
+    if (onX11)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     const int display = DisplayUnderPointer();
     twipsPerPixel_ = TwipsPerPixelOf(display);
-    const Uint32 flags = WindowFlags(properties);
+    Uint32 flags = WindowFlags(properties);
     SDL_Rect place { static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
         static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
         std::max(1, static_cast<int>(properties.width / twipsPerPixel_)),
         std::max(1, static_cast<int>(properties.height / twipsPerPixel_)) };
     // Built over the whole display from the start, so that the first frame already has
     // the display's size even where no window manager applies the full-screen state.
-    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
+    const bool fullScreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (fullScreen)
         SDL_GetDisplayBounds(display, &place);
+    // On X11 the full-screen state goes into the window before it is first shown: SDL's own
+    // way would hold the start-up for 100 ms (see X11Workarounds.h).
+    if (fullScreen && onX11)
+        flags &= ~SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(properties.caption.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!window_)
         return std::string(SDL_GetError());
+    if (fullScreen && onX11 && !MarkFullScreenBeforeMapping(window_))
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (auto error = SetIcon(properties))
         return error;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
