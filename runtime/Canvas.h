@@ -1,8 +1,8 @@
 #pragma once
 
 #include "runtime/Color.h"
+#include "runtime/PixelFill.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace runtime {
@@ -46,12 +46,8 @@ struct Canvas {
     {
         if (Empty())
             return;
-        if (pitch == width) {
-            std::fill_n(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), pixel);
-            return;
-        }
-        for (int y = 0; y < height; ++y)
-            std::fill_n(Row(y), width, pixel);
+        FillRows(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+            static_cast<std::size_t>(pitch), pixel);
     }
 };
 
