@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <cstdlib>
+
 namespace runtime {
 
 namespace {
@@ -66,6 +68,8 @@ bool MarkFullScreenBeforeMapping(SDL_Window* window)
         reinterpret_cast<const unsigned char*>(&fullScreen), 1);
     return true;
 }
+
+void SkipComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 0); }
 
 void TolerateLateWakeups()
 {

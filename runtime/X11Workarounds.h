@@ -1,5 +1,5 @@
 #pragma once
-// Two places where SDL 2's X11 driver needs help, done through Xlib behind SDL's back.
+// Where SDL 2's X11 driver needs help, done through Xlib behind SDL's back.
 
 struct SDL_Window;
 
@@ -20,5 +20,10 @@ namespace runtime {
 // over a second connection; when the handler of that event destroys the window, the X
 // server may carry out the destruction first and answer the message with BadWindow.
 void TolerateLateWakeups();
+
+// Spares Xlib the compose table it parses while SDL opens the input method: thousands of
+// lines for a UTF-8 locale, over 10 ms of the start-up, for a program that reads no text.
+// A compose file the user has chosen (XCOMPOSEFILE) is left as it is.
+void SkipComposeTable();
 
 }
