@@ -22,6 +22,9 @@ using runtime::Event;
 constexpr int maxSteps = 96;
 // Resizes the form has not yet been told of, at most; each keeps a canvas alive.
 constexpr std::size_t maxPendingResizes = 2;
+// Pixels allocated and compared in one input, at most: a session ends early once it has
+// touched more, so that an input full of huge canvases takes a second or two, not minutes.
+constexpr long long maxPixelsTouched = 1LL << 25;
 
 class InputReader {
 public:
@@ -46,16 +49,16 @@ private:
 };
 
 // Mostly small sides, where bugs at the edges show; now and then a display-sized or a
-// very large one, up to 8192.
+// very large one, up to 8192. (The kinds are not 0x00 or 0xFF, which mutations make often.)
 int Side(InputReader& in)
 {
     const std::uint8_t kind = in.Byte();
     const std::uint16_t raw = in.Word();
-    if (kind < 224)
-        return raw % 65;
-    if (kind < 254)
+    if (kind == 0x80)
+        return raw % 8193;
+    if (kind > 0x80 && kind < 0xA0)
         return raw % 1101;
-    return raw % 8193;
+    return raw % 65;
 }
 
 Size ReadSize(InputReader& in)
@@ -90,6 +93,8 @@ float Coordinate(InputReader& in)
     const std::uint8_t pick = in.Byte();
     return pick < 240 ? static_cast<float>(in.Word() % 9000) : in.Float();
 }
+
+long long Area(const runtime::Canvas& canvas) { return static_cast<long long>(canvas.width) * canvas.height; }
 
 std::string Text(Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
@@ -203,7 +208,7 @@ public:
             return Fail("the program did not start");
         if (auto failure = Check("after start"))
             return failure;
-        for (int step = 0; step < maxSteps && !in_.AtEnd(); ++step)
+        for (int step = 0; step < maxSteps && !in_.AtEnd() && pixelsTouched_ < maxPixelsTouched; ++step)
             if (auto failure = Step())
                 return failure;
         // Whatever the form has not been told yet, it is told now.
@@ -273,6 +278,7 @@ private:
         guarded_.host.SetClientSize(size.width, size.height);
         headless_.host.SetClientSize(size.width, size.height);
         headlessShowsFormCanvas_ = false;
+        pixelsTouched_ += 2LL * size.width * size.height;
         // The headless host queued its own Resized; Deliver hands the form one directly.
         (void)headless_.host.WaitEvent();
     }
@@ -320,6 +326,7 @@ private:
             return Fail(when + ": " + *damage);
 
         const ExpectedScreen expected = model_.Screen();
+        pixelsTouched_ += Area(guarded_.host.FormCanvas()) + Area(headless_.host.Frame());
         if (auto difference = expected.Compare(guarded_.host.FormCanvas()))
             return Fail(when + ": " + *difference);
         // The headless host shows its newest memory, which is the form's once it has been told.
@@ -347,6 +354,7 @@ private:
     Program<GuardedHost> guarded_;
     Program<runtime::HeadlessHost> headless_;
     bool headlessShowsFormCanvas_ = true;
+    long long pixelsTouched_ = 0;
     std::ostringstream log_;
 };
 

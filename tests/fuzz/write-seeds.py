@@ -2,7 +2,7 @@
 """Writes the hand-made seeds of corpus/, in the input format FormSession.cpp reads.
 
 An input is one options byte (bit 0: red in the low byte), the client size, then steps.
-A side is a kind byte (below 224: 0-64, below 254: 0-1100, else 0-8192) and a 16-bit
+A side is a kind byte (0x80: 0-8192, 0x81-0x9F: 0-1100, any other: 0-64) and a 16-bit
 value taken modulo that range. A step is one byte, its low four bits the operation and
 its top three the shift state. Inputs fuzzing finds are kept beside these seeds as they are.
 """
@@ -16,10 +16,10 @@ def size(width, height):
     return side(width) + side(height)
 
 def display(width, height):
-    return side(width, 240) + side(height, 240)
+    return side(width, 0x90) + side(height, 0x90)
 
 def huge(value):
-    return side(value, 255)
+    return side(value, 0x80)
 
 SPACE, ESCAPE, CLICK, EXPOSED, RESIZED, CLOSE = b'\x00', b'\x04', b'\x08', b'\x0a', b'\x0b', b'\x0c'
 SHIFT_ESCAPE = bytes([4 | 1 << 5])
