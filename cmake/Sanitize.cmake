@@ -6,6 +6,8 @@ set(displaytest_sanitize_flags
     -fno-sanitize-recover=undefined,float-cast-overflow
     -fno-omit-frame-pointer)
 add_compile_options(${displaytest_sanitize_flags})
+# For the few tests whose bounds must leave room for the sanitizers' own memory.
+add_compile_definitions(DISPLAYTEST_SANITIZED)
 add_link_options(${displaytest_sanitize_flags})
 
 # The sanitizers' default options, compiled into each executable, so that ctest, a test's

@@ -69,7 +69,7 @@ int ReadDisplayNumber(int fd, const Deadline& deadline)
 
 } // namespace
 
-XvfbServer::XvfbServer(ScreenSize size)
+XvfbServer::XvfbServer(ScreenSize size, const XvfbOptions& options)
     : size_(size)
 {
     Pipe display_fd;
@@ -77,7 +77,8 @@ XvfbServer::XvfbServer(ScreenSize size)
     // -displayfd lets Xvfb take the first display number that no other server holds (it locks it
     // atomically), which is what keeps parallel tests apart.
     setup.command = {"/usr/bin/Xvfb", "-displayfd", std::to_string(display_fd.WriteEnd()),
-        "-screen", "0", Describe(size) + "x24", "-nolisten", "tcp", "-noreset"};
+        "-screen", "0", Describe(size) + "x" + std::to_string(options.depth), "-nolisten", "tcp", "-noreset"};
+    setup.command.insert(setup.command.end(), options.arguments.begin(), options.arguments.end());
     setup.environment = EnvironmentWithout({});
     setup.stdout_fd = log_.Fd();
     setup.stderr_fd = log_.Fd();

@@ -6,14 +6,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace window_test {
 
+// How a test wants its server set up, where the usual one will not do.
+struct XvfbOptions {
+    int depth = 24;
+    std::vector<std::string> arguments; // added to Xvfb's command line, e.g. {"-auth", path}
+};
+
 class XvfbServer {
 public:
-    // Starts Xvfb with one screen of the given size at depth 24 and returns once it accepts
-    // connections. Throws std::runtime_error, with what Xvfb printed, if it does not come up.
-    explicit XvfbServer(ScreenSize size);
+    // Starts Xvfb with one screen of the given size (at depth 24 unless asked otherwise) and
+    // returns once it accepts connections. Throws std::runtime_error, with what Xvfb printed,
+    // if it does not come up.
+    explicit XvfbServer(ScreenSize size, const XvfbOptions& options = {});
     ~XvfbServer(); // stops it by its pid
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -22,6 +30,7 @@ public:
     [[nodiscard]] std::string DisplayName() const { return ":" + std::to_string(display_number_); }
     [[nodiscard]] ScreenSize Size() const { return size_; }
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
+    [[nodiscard]] pid_t Pid() const { return process_->Pid(); }
 
 private:
     ScreenSize size_;

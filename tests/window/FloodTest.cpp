@@ -1,0 +1,107 @@
+// Input far faster than a person sends it: 10,000 Space presses, then 10,000 clicks, each
+// batch sent as fast as the X server takes it. Every one is handled, in order: the screen
+// afterwards is the one the count says, the program's memory stays within a bound, and
+// Escape still ends it at once.
+
+#include "harness/ExpectedScreens.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+using namespace window_test;
+
+namespace {
+
+constexpr ScreenSize kScreen { 320, 240 };
+constexpr int kFlood = 10'000;
+// Seen: about 0.1 MB more after a second round, 17 MB more at the peak than at the start
+// (the queues). AddressSanitizer keeps freed memory aside for a while, so it needs more room.
+#ifdef DISPLAYTEST_SANITIZED
+constexpr long kGrowthAllowedKb = 8 * 1024;
+constexpr long kPeakGrowthAllowedKb = 256 * 1024;
+#else
+constexpr long kGrowthAllowedKb = 1024;
+constexpr long kPeakGrowthAllowedKb = 64 * 1024;
+#endif
+
+struct Memory {
+    long residentKb = -1; // VmRSS
+    long peakKb = -1; // VmHWM
+};
+
+Memory MemoryOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    Memory memory;
+    std::string name;
+    long value = 0;
+    while (status >> name) {
+        if (name == "VmRSS:" && status >> value)
+            memory.residentKb = value;
+        else if (name == "VmHWM:" && status >> value)
+            memory.peakKb = value;
+    }
+    return memory;
+}
+
+// Sends every event without waiting for the server in between; returns once it has them all.
+void FloodSpace(XClient& client, int count)
+{
+    Display* display = client.Raw();
+    const KeyCode space = XKeysymToKeycode(display, XK_space);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeKeyEvent(display, space, True, CurrentTime);
+        XTestFakeKeyEvent(display, space, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
+void FloodClicks(XClient& client, int count)
+{
+    Display* display = client.Raw();
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
+} // namespace
+
+TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
+{
+    ProgramOnScreen run(kScreen);
+    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    run.client.MovePointer(kScreen.width / 2, kScreen.height / 2);
+    const Memory atStart = MemoryOf(run.program.Pid());
+
+    // The first round grows the queues that hold events waiting to be handled (Xlib's and
+    // SDL's) to what such a flood needs; a second round must find them big enough.
+    long advances = 0;
+    Memory afterRound[2];
+    for (int round = 0; round < 2; ++round) {
+        FloodSpace(run.client, kFlood);
+        advances += kFlood;
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen))) << "after " << advances << " advances, the last by Space";
+        FloodClicks(run.client, kFlood);
+        advances += kFlood;
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen))) << "after " << advances << " advances, the last by clicks";
+        afterRound[round] = MemoryOf(run.program.Pid());
+    }
+    RecordProperty("memory_kb", std::to_string(atStart.residentKb) + " at start, " + std::to_string(afterRound[0].residentKb)
+            + " and " + std::to_string(afterRound[1].residentKb) + " after each round, peak " + std::to_string(afterRound[1].peakKb));
+    EXPECT_LE(afterRound[1].residentKb - afterRound[0].residentKb, kGrowthAllowedKb) << "the memory grew in the second round";
+    EXPECT_LE(afterRound[1].peakKb - atStart.peakKb, kPeakGrowthAllowedKb);
+
+    // 40,000 advances leave the screen before the pattern.
+    FloodSpace(run.client, 1);
+    EXPECT_TRUE(SettlesOn(run, ScreenAfter(advances + 1, kScreen)));
+    run.client.TapKey(XK_Escape);
+    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program.Stderr(), "");
+}

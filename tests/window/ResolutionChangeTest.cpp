@@ -1,0 +1,115 @@
+// The display changes resolution while the program runs (through RandR, as a display
+// settings tool does it). A window manager then gives a full-screen window the new size:
+// the program fills it at once, keeps a pattern it has drawn as it was, and draws the
+// pattern for the new size on its next visit. Without a window manager nothing resizes
+// the window; the program goes on, its window as it was, and input still works.
+
+#include "harness/ExpectedScreens.h"
+#include "harness/WindowControl.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+using namespace window_test;
+
+namespace {
+
+// The largest screen a test goes to: Xvfb's framebuffer, which RandR cannot grow.
+constexpr ScreenSize kFramebuffer { 1280, 1024 };
+constexpr ScreenSize kStart { 1024, 768 };
+constexpr ScreenSize kSmaller { 800, 600 };
+
+// Passes if the top-left area of the screen has colour and everything else the bare root.
+ScreenCheck WindowOnlyIn(ScreenSize area, Rgb colour)
+{
+    return [area, colour](const ScreenImage& image) {
+        ScreenImage expected(image.Size(), kBareRootColour);
+        for (int y = 0; y < std::min(area.height, image.Height()); ++y)
+            for (int x = 0; x < std::min(area.width, image.Width()); ++x)
+                expected.Set(x, y, colour);
+        return MatchesImage(image, expected);
+    };
+}
+
+void Advance(XClient& client, int times)
+{
+    for (int i = 0; i < times; ++i)
+        client.TapKey(XK_space);
+}
+
+// Xvfb with room to grow, set to the start size before the program starts.
+struct ResizableDisplay {
+    ResizableDisplay()
+    {
+        ChangeResolution(client, kStart);
+    }
+    XvfbServer server { kFramebuffer };
+    XClient client { server.DisplayName() };
+};
+
+class ResolutionChangeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WaitForScreen(Solid(kRed)));
+        const auto found = WaitForProgramWindow(display.client);
+        ASSERT_TRUE(found);
+        window = *found;
+    }
+
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check)
+    {
+        const testing::AssertionResult shown = display.client.WaitForScreen(check);
+        if (!shown)
+            return shown;
+        return program.IsRunning();
+    }
+
+    void ExpectEscapeEndsIt()
+    {
+        display.client.TapKey(XK_Escape);
+        EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+        EXPECT_EQ(program.Stderr(), "");
+    }
+
+    ResizableDisplay display;
+    ProgramUnderTest program { display.server.DisplayName() };
+    Window window = 0;
+};
+
+} // namespace
+
+TEST_F(ResolutionChangeTest, FillsTheNewSizeTheWindowManagerGivesIt)
+{
+    ChangeResolution(display.client, kFramebuffer);
+    PlaceWindow(display.client, window, 0, 0, kFramebuffer);
+    EXPECT_TRUE(WaitForScreen(Solid(kRed))) << "the window was not filled at its new size";
+
+    Advance(display.client, 5);
+    ASSERT_TRUE(WaitForScreen(SameAs(PatternImage(kFramebuffer, kFramebuffer))));
+
+    ChangeResolution(display.client, kSmaller);
+    PlaceWindow(display.client, window, 0, 0, kSmaller);
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kFramebuffer, kSmaller))))
+        << "the pattern should stay as it was drawn until its next visit";
+
+    Advance(display.client, 6);
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kSmaller, kSmaller)))) << "the next visit should draw it for the new size";
+    ExpectEscapeEndsIt();
+}
+
+TEST_F(ResolutionChangeTest, GoesOnWhenNothingResizesTheWindow)
+{
+    ChangeResolution(display.client, kFramebuffer);
+    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(kStart, kRed)));
+    display.client.MovePointer(100, 100);
+    Advance(display.client, 1);
+    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(kStart, kGreen)));
+
+    ChangeResolution(display.client, kSmaller);
+    EXPECT_TRUE(WaitForScreen(Solid(kGreen)));
+    Advance(display.client, 4);
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kStart, kSmaller))));
+    ExpectEscapeEndsIt();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What a window manager, another program or the display's settings can do to the program's
+// window while it runs, done from the test's own connection, for tests of how it copes.
+// None of it needs a window manager to be running.
+
+#include "harness/XClient.h"
+
+#include <optional>
+
+namespace window_test {
+
+// A plain window of the test's own, mapped above everything else at once; destroyed with this.
+class OtherWindow {
+public:
+    OtherWindow(XClient& client, int x, int y, int width, int height, Rgb colour);
+    // An invisible window that can take the keyboard focus and covers no pixel of the screen.
+    explicit OtherWindow(XClient& client);
+    ~OtherWindow();
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+    [[nodiscard]] Window Id() const { return window_; }
+    void Unmap();
+
+private:
+    Display* display_;
+    Window window_;
+};
+
+// The program's top-level window (the one titled "Form1"), mapped or not; nullopt if there is none.
+[[nodiscard]] std::optional<Window> FindProgramWindow(XClient& client);
+// Waits for the program's window to appear.
+[[nodiscard]] std::optional<Window> WaitForProgramWindow(XClient& client, milliseconds timeout = kPatience);
+
+void UnmapWindow(XClient& client, Window window);
+void MapWindow(XClient& client, Window window);
+// Moves and resizes a window the way a window manager does for a full-screen window.
+void PlaceWindow(XClient& client, Window window, int x, int y, ScreenSize size);
+
+void FocusWindow(XClient& client, Window window);
+[[nodiscard]] Window FocusedWindow(XClient& client);
+
+// Asks the window to close the way a window manager does when its close button is pressed:
+// a WM_DELETE_WINDOW client message. False if the window did not ask for that protocol.
+bool AskToClose(XClient& client, Window window);
+
+// Starts key repeat sooner and faster than the default, for all clients of this server.
+void SetKeyRepeat(XClient& client, milliseconds delay, milliseconds interval);
+
+// Changes the screen's resolution through RandR, as a display settings tool does: a mode of
+// that size (made if the server has none) on the one output, and the screen resized to it.
+// The size must fit the framebuffer the server started with. Throws std::runtime_error on failure.
+void ChangeResolution(XClient& client, ScreenSize size);
+
+} // namespace window_test
