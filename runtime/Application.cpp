@@ -16,7 +16,7 @@ std::optional<std::string> Application::Start()
         return std::nullopt;
     }
     host_.ShowWindow();
-    host_.Present();
+    PresentFrame();
     (void)form_.TakeFrameChanged();
     return std::nullopt;
 }
@@ -38,6 +38,14 @@ bool Application::Handle(const Event& event)
 void Application::PresentIfChanged()
 {
     if (form_.TakeFrameChanged())
+        PresentFrame();
+}
+
+void Application::PresentFrame()
+{
+    if (const auto pixel = form_.SolidFrame())
+        host_.PresentSolid(form_.FrameCanvas(), *pixel);
+    else
         host_.Present();
 }
 

@@ -38,6 +38,7 @@ public:
 
 private:
     void PresentIfChanged();
+    void PresentFrame();
 
     Form& form_;
     Host& host_;

@@ -152,6 +152,7 @@ void Form::Circle(std::int32_t optionSet, PointF center, float radius, ColorValu
 
 void Form::Paint(const Figure& figure)
 {
+    FillPending();
     switch (figure.shape) {
     case Figure::Shape::Line:
         DrawLine(canvas_, figure.a, figure.b, figure.pixel);
@@ -168,10 +169,16 @@ void Form::Paint(const Figure& figure)
 
 void Form::Repaint()
 {
-    canvas_.Fill(canvas_.format.Encode(backRgb_));
+    fillPending_ = true;
     for (const Figure& figure : figures_)
         Paint(figure);
     frameChanged_ = true;
+}
+
+void Form::FillPending()
+{
+    if (std::exchange(fillPending_, false))
+        canvas_.Fill(canvas_.format.Encode(backRgb_));
 }
 
 void Form::Unload()
@@ -179,6 +186,7 @@ void Form::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
+    FillPending(); // the last frame is complete in the canvas, though never shown
     canvas_ = {};
     figures_.clear();
     AttachedHost("Unload").DestroyWindow();
@@ -230,6 +238,13 @@ void Form::Dispatch(const Event& event)
     case Event::Kind::CloseRequested:
         CloseByRequest();
     }
+}
+
+std::optional<std::uint32_t> Form::SolidFrame() const
+{
+    if (!fillPending_ || canvas_.Empty())
+        return std::nullopt;
+    return canvas_.format.Encode(backRgb_);
 }
 
 bool Form::TakeFrameChanged() { return std::exchange(frameChanged_, false) && !unloaded_; }

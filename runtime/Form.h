@@ -9,6 +9,7 @@
 #include "runtime/Host.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace runtime {
@@ -16,8 +17,9 @@ namespace runtime {
 // A window of the runtime: its properties, drawing methods and events. A program derives
 // from it, passes its designed properties and overrides the handlers it cares about.
 //
-// Every property change and drawing call takes effect at once on the canvas; the
-// Application presents the canvas once the handler of the current event has returned.
+// Every property change and drawing call takes effect on the canvas before anything reads
+// it; the Application presents the canvas once the handler of the current event has
+// returned. (A frame of the BackColor alone is left to the host to present: see SolidFrame.)
 // A change that cannot be carried out raises RuntimeError.
 class Form {
 public:
@@ -62,6 +64,11 @@ public:
     void RaiseLoad() { OnLoad(); }
     void Dispatch(const Event& event);
     [[nodiscard]] bool TakeFrameChanged();
+    // A frame of the BackColor alone is not written to the canvas: the host that presents it
+    // may fill the screen without it (see Host::PresentSolid). The pixel value of such a
+    // frame; empty once a figure is drawn, and then the canvas holds the whole frame.
+    [[nodiscard]] std::optional<std::uint32_t> SolidFrame() const;
+    [[nodiscard]] const Canvas& FrameCanvas() const { return canvas_; }
     [[nodiscard]] bool Unloaded() const { return unloaded_; }
 
 protected:
@@ -88,6 +95,7 @@ private:
     [[nodiscard]] std::uint32_t ForePixel() const;
     void Paint(const Figure& figure);
     void Repaint();
+    void FillPending();
     void CloseByRequest();
 
     DesignedProperties designed_;
@@ -104,6 +112,7 @@ private:
     std::vector<Figure> figures_;
     bool leftPressedOnWindow_ = false;
     bool frameChanged_ = false;
+    bool fillPending_ = false;
     bool unloaded_ = false;
 };
 

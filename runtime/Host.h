@@ -26,6 +26,14 @@ public:
     [[nodiscard]] virtual Canvas CurrentCanvas() = 0;
     // Puts the canvas on the screen.
     virtual void Present() = 0;
+    // Puts a frame of `pixel` alone on the screen. `canvas` has not been written: the form
+    // fills it before it draws on it again. By default the canvas is filled and presented; a
+    // host that can fill the screen by itself need not touch the canvas.
+    virtual void PresentSolid(const Canvas& canvas, std::uint32_t pixel)
+    {
+        canvas.Fill(pixel);
+        Present();
+    }
 
     [[nodiscard]] virtual float TwipsPerPixel() const = 0;
 

@@ -6,6 +6,7 @@
 #include "runtime/SdlEvents.h"
 #include "runtime/SdlVideo.h"
 #include "runtime/SignalWatcher.h"
+#include "runtime/X11SolidFill.h"
 #include "runtime/X11Workarounds.h"
 #include "runtime/XpmImage.h"
 
@@ -59,16 +60,20 @@ Uint32 WindowFlags(const DesignedProperties& properties)
     return flags;
 }
 
-// Fresh memory is mapped a page at a time as the first fill touches it; asking for all of it
-// in one call is a third cheaper, some 20 ms of the start-up at 3840x2160.
-void MapInAtOnce(const SDL_Surface& surface)
+// Fresh memory is mapped a page at a time as the first fill touches it, some 60 ms at
+// 3840x2160 under Xvfb, or a third less in one call. Solid screens are filled by the X
+// server, so the frame's memory is first needed by the pattern: it is mapped meanwhile.
+std::thread MapInBeforeUse(const SDL_Surface& surface)
 {
 #ifdef MADV_POPULATE_WRITE
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(surface.pixels) / page * page;
     const auto end = reinterpret_cast<std::uintptr_t>(surface.pixels)
         + static_cast<std::uintptr_t>(surface.pitch) * static_cast<std::uintptr_t>(surface.h);
-    (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); // a hint: may fail
+    // A hint that may fail; it never changes what the memory holds.
+    return std::thread([start, end] { (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+#else
+    return {};
 #endif
 }
 
@@ -135,7 +140,8 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     if (surface->format->BytesPerPixel != 4)
         return "a colour depth of " + std::to_string(surface->format->BitsPerPixel)
             + " bits cannot show the test colours exactly; 24 or 32 bits are needed";
-    MapInAtOnce(*surface);
+    frameMapper_ = MapInBeforeUse(*surface);
+    solidFill_ = X11SolidFill::For(window_);
     return std::nullopt;
 }
 
@@ -197,6 +203,14 @@ void SdlHost::Present()
     }
 }
 
+void SdlHost::PresentSolid(const Canvas& canvas, std::uint32_t pixel)
+{
+    if (!window_ || !solidFill_)
+        return Host::PresentSolid(canvas, pixel);
+    // The X server fills its own framebuffer; the frame's memory is left as it is.
+    solidFill_->Fill(pixel, canvas.width, canvas.height);
+}
+
 void SdlHost::SetPointerVisible(bool visible)
 {
     if (started_)
@@ -226,9 +240,14 @@ void SdlHost::DestroyWindow()
 {
     if (!window_)
         return;
+    solidFill_.reset();
+    if (frameMapper_.joinable())
+        frameMapper_.join();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
 }
+
+SdlHost::SdlHost() = default;
 
 SdlHost::~SdlHost()
 {

@@ -1,10 +1,11 @@
 #include "runtime/X11Workarounds.h"
 
+#include "runtime/Xlib.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
 #include <cstdlib>
@@ -12,34 +13,6 @@
 namespace runtime {
 
 namespace {
-
-// Xlib is in the process through SDL's X11 driver; it is reached the way SDL reaches it, so
-// that SDL stays the program's only library dependency. Loaded once, never unloaded.
-struct Xlib {
-    decltype(&XInternAtom) internAtom = nullptr;
-    decltype(&XChangeProperty) changeProperty = nullptr;
-    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
-
-    [[nodiscard]] static const Xlib& Get()
-    {
-        static const Xlib xlib = Load();
-        return xlib;
-    }
-
-private:
-    static Xlib Load()
-    {
-        void* library = SDL_LoadObject("libX11.so.6");
-        if (!library)
-            return {};
-        Xlib xlib;
-        xlib.internAtom = reinterpret_cast<decltype(&XInternAtom)>(SDL_LoadFunction(library, "XInternAtom"));
-        xlib.changeProperty = reinterpret_cast<decltype(&XChangeProperty)>(SDL_LoadFunction(library, "XChangeProperty"));
-        xlib.setErrorHandler
-            = reinterpret_cast<decltype(&XSetErrorHandler)>(SDL_LoadFunction(library, "XSetErrorHandler"));
-        return xlib;
-    }
-};
 
 XErrorHandler xlibHandler = nullptr;
 
@@ -57,8 +30,7 @@ bool MarkFullScreenBeforeMapping(SDL_Window* window)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const Xlib& xlib = Xlib::Get();
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !xlib.internAtom
-        || !xlib.changeProperty)
+    if (!xlib.Complete() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
     Display* display = info.info.x11.display;
     const Atom state = xlib.internAtom(display, "_NET_WM_STATE", False);
@@ -74,7 +46,7 @@ void SkipComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 0); }
 void TolerateLateWakeups()
 {
     const Xlib& xlib = Xlib::Get();
-    if (!xlib.setErrorHandler || xlibHandler)
+    if (!xlib.Complete() || xlibHandler)
         return;
     xlibHandler = xlib.setErrorHandler(PassLateWakeup);
 }

@@ -1,0 +1,46 @@
+#include "runtime/Xlib.h"
+
+#include <SDL.h>
+
+namespace runtime {
+
+namespace {
+
+template<typename Function>
+void Find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(SDL_LoadFunction(library, name));
+}
+
+Xlib Load()
+{
+    void* library = SDL_LoadObject("libX11.so.6");
+    if (!library)
+        return {};
+    Xlib xlib;
+    Find(library, "XInternAtom", xlib.internAtom);
+    Find(library, "XChangeProperty", xlib.changeProperty);
+    Find(library, "XSetErrorHandler", xlib.setErrorHandler);
+    Find(library, "XCreateGC", xlib.createGC);
+    Find(library, "XFreeGC", xlib.freeGC);
+    Find(library, "XSetForeground", xlib.setForeground);
+    Find(library, "XFillRectangle", xlib.fillRectangle);
+    Find(library, "XSync", xlib.sync);
+    return xlib;
+}
+
+}
+
+const Xlib& Xlib::Get()
+{
+    static const Xlib xlib = Load();
+    return xlib;
+}
+
+bool Xlib::Complete() const
+{
+    return internAtom && changeProperty && setErrorHandler && createGC && freeGC && setForeground && fillRectangle
+        && sync;
+}
+
+}
