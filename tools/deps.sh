@@ -6,7 +6,7 @@ set -euo pipefail
 packages=()
 for task in "$@"; do
     case "$task" in
-        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev) ;;
+        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev zlib1g-dev feh
