@@ -35,6 +35,7 @@ using namespace window_test;
 
 // The ground colour of each screen of the ring, from the first: the pattern's is black.
 constexpr std::array<Rgb, 6> ringGround { kRed, kGreen, kBlue, kBlack, kWhite, kBlack };
+constexpr std::size_t patternIndex = 5;
 constexpr std::array<const char*, 6> screenFiles { "1-red.png", "2-green.png", "3-blue.png", "4-black.png",
     "5-white.png", "6-pattern.png" };
 // After start-up, before idle is measured: the program may still be settling its window.
@@ -55,6 +56,7 @@ struct Program {
 struct Figures {
     std::vector<double> startupMs;
     std::vector<double> advanceMs;
+    std::vector<double> patternMs; // the advances among them that showed the pattern
     bench::CpuTime idle;
     long peakKib = 0;
     int frameMappings = 0;
@@ -170,8 +172,12 @@ Figures Measure(Stage& stage, const Program& program, const std::array<std::uint
             throw std::runtime_error(program.name + " shows screen " + std::to_string(index + 1)
                 + " with other pixels than displaytest");
     }
-    for (int advance = 0; advance < options.advances; ++advance)
-        figures.advanceMs.push_back(stage.Advance(*run, program.name, ringGround[(advance + 1) % ringGround.size()]));
+    for (int advance = 0; advance < options.advances; ++advance) {
+        const std::size_t next = static_cast<std::size_t>(advance + 1) % ringGround.size();
+        figures.advanceMs.push_back(stage.Advance(*run, program.name, ringGround[next]));
+        if (next == patternIndex)
+            figures.patternMs.push_back(figures.advanceMs.back());
+    }
 
     figures.peakKib = bench::PeakResidentKib(run->Pid());
     figures.frameMappings = bench::MappingsHoldingAtLeast(run->Pid(), frameBytes);
@@ -215,6 +221,10 @@ void PrintTable(const Options& options, const std::vector<std::pair<ScreenSize, 
         PrintRow(name, "start-up to full red, worst", Worst(ours.startupMs), Worst(theirs.startupMs), "ms", 1);
         PrintRow(name, "Space to next screen, median", Median(ours.advanceMs), Median(theirs.advanceMs), "ms", 2);
         PrintRow(name, "Space to next screen, worst", Worst(ours.advanceMs), Worst(theirs.advanceMs), "ms", 2);
+        if (!ours.patternMs.empty() && !theirs.patternMs.empty()) {
+            PrintRow(name, "  of which to the pattern, median", Median(ours.patternMs), Median(theirs.patternMs), "ms", 2);
+            PrintRow(name, "  of which to the pattern, worst", Worst(ours.patternMs), Worst(theirs.patternMs), "ms", 2);
+        }
         PrintRow(name, "idle CPU (task schedstat)", static_cast<double>(ours.idle.nanoseconds) / 1e6,
             static_cast<double>(theirs.idle.nanoseconds) / 1e6, "ms", 3);
         PrintRow(name, "idle CPU (/proc/PID/stat utime+stime)", static_cast<double>(ours.idle.ticks) * tick,

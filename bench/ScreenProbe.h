@@ -1,9 +1,10 @@
 #pragma once
 // A few pixels of what the X server shows, read cheaply enough to poll for the next frame.
 //
-// Both programs measured put a whole frame on the screen in one request (an XShmPutImage, or
-// a window background change), and the X server carries out one request before it serves the
-// next client, so once the probed pixels show the new frame the whole frame is there.
+// displaytest puts a frame on the screen in one request (XFillRectangle for a solid screen,
+// XShmPutImage for the pattern), and the X server carries out a request before it serves
+// the next client. A frame drawn in one request, or from the top down, is all there once
+// the pixels near the top-left and the bottom-right corner show it.
 
 #include "harness/Deadline.h"
 #include "harness/ScreenImage.h"
