@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -24,18 +26,24 @@ sigset_t WatchedSignals()
     return set;
 }
 
+// Long enough for any normal exit, which asks the display server for a few things.
+constexpr timespec exitGrace { 5, 0 };
+
 void Watch(sigset_t set)
 {
-    for (;;) {
-        int signal = 0;
-        if (sigwait(&set, &signal) != 0)
-            continue;
-        if (signalsReceived.fetch_add(1) > 0)
-            _exit(0); // asked again while already ending
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit); // wakes the event loop; fails harmlessly before SDL is up
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
     }
+    signalsReceived.store(1);
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit); // wakes the event loop; fails harmlessly before SDL is up
+
+    // The normal exit waits on the display server; one that has stopped answering would
+    // hold it for ever. Another signal, or the grace running out, ends the process here.
+    while (sigtimedwait(&set, nullptr, &exitGrace) < 0 && errno == EINTR) {
+    }
+    _exit(0);
 }
 
 }

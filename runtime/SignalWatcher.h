@@ -9,7 +9,8 @@ namespace runtime {
 //
 // The signals are blocked in every thread and taken by one watching thread, which sets
 // a flag and wakes the event loop. A further signal while the program is already ending
-// ends the process at once.
+// ends the process at once, and so does an exit that has not finished five seconds after
+// the signal (a display server that stopped answering), both with status 0.
 class SignalWatcher {
 public:
     // Must run before any other thread is started, so that all of them inherit the mask.

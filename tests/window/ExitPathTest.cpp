@@ -1,0 +1,98 @@
+// Every way the program can be ended gives the desktop back: Escape, a right press, the
+// window manager's close request, SIGINT, SIGTERM and SIGHUP each end it with status 0 and
+// nothing printed, its window gone and the pointer showing. More signals while it ends,
+// or a display server that stops answering, do not keep it from ending.
+
+#include "harness/ExpectedScreens.h"
+#include "harness/WindowControl.h"
+
+#include <X11/keysym.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace window_test;
+
+namespace {
+
+constexpr ScreenSize kScreen { 320, 240 };
+
+struct ExitPath {
+    const char* name;
+    std::function<void(ProgramOnScreen&, Window)> send;
+    friend void PrintTo(const ExitPath& path, std::ostream* out) { *out << path.name; }
+};
+
+void Signal(ProgramOnScreen& run, int signal) { ASSERT_EQ(kill(run.program.Pid(), signal), 0); }
+
+const ExitPath kExitPaths[] = {
+    { "Escape", [](ProgramOnScreen& run, Window) { run.client.TapKey(XK_Escape); } },
+    { "RightPress", [](ProgramOnScreen& run, Window) { run.client.PressButton(3); } },
+    { "WindowClose", [](ProgramOnScreen& run, Window window) {
+         ASSERT_TRUE(AskToClose(run.client, window)) << "the window does not take WM_DELETE_WINDOW";
+     } },
+    { "SIGINT", [](ProgramOnScreen& run, Window) { Signal(run, SIGINT); } },
+    { "SIGTERM", [](ProgramOnScreen& run, Window) { Signal(run, SIGTERM); } },
+    { "SIGHUP", [](ProgramOnScreen& run, Window) { Signal(run, SIGHUP); } },
+    { "SIGTERMTwice", [](ProgramOnScreen& run, Window) {
+         Signal(run, SIGTERM);
+         Signal(run, SIGTERM);
+     } },
+    { "SIGINTThenSIGHUP", [](ProgramOnScreen& run, Window) {
+         Signal(run, SIGINT);
+         std::this_thread::sleep_for(milliseconds { 5 });
+         Signal(run, SIGHUP);
+     } },
+    { "FiftySignals", [](ProgramOnScreen& run, Window) {
+         const int signals[] = { SIGINT, SIGTERM, SIGHUP };
+         for (int i = 0; i < 50; ++i)
+             Signal(run, signals[i % 3]);
+     } },
+};
+
+class ExitPathTest : public testing::TestWithParam<ExitPath> { };
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExitPathTest, testing::ValuesIn(kExitPaths),
+    [](const testing::TestParamInfo<ExitPath>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
+{
+    ProgramOnScreen run(kScreen);
+    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    const auto window = WaitForProgramWindow(run.client);
+    ASSERT_TRUE(window);
+    // From the screen with most drawn on it, the pointer over the window and hidden.
+    run.client.MovePointer(kScreen.width / 2, kScreen.height / 2);
+    for (int i = 0; i < 5; ++i)
+        run.client.TapKey(XK_space);
+    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(5, kScreen)));
+    ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
+
+    GetParam().send(run, *window);
+
+    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program.Stdout(), "");
+    EXPECT_EQ(run.program.Stderr(), "");
+    EXPECT_FALSE(FindProgramWindow(run.client)) << "the window is still there";
+    EXPECT_TRUE(run.client.WaitForScreen(Solid(kBareRootColour)));
+    EXPECT_FALSE(run.client.PointerImageIsBlank()) << "the pointer is still hidden";
+}
+
+// A display server that stops answering (here: stopped) while the program runs: the
+// normal exit waits on it for ever, so a signal must end the program without it.
+TEST(ExitPathTest, ASignalEndsItWhenTheDisplayServerStopsAnswering)
+{
+    ProgramOnScreen run(kScreen);
+    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_EQ(kill(run.server.Pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
+    const auto status = run.program.WaitForExit(milliseconds { 30'000 });
+    kill(run.server.Pid(), SIGCONT);
+    ASSERT_TRUE(status) << "the program still runs 30 s after SIGTERM";
+    EXPECT_EQ(*status, ExitStatus::Code(0));
+}

@@ -1,0 +1,202 @@
+// When the window cannot be had, the program says why in one line on stderr and ends with
+// status 1, leaving nothing behind: a display that refuses the connection, one that hangs
+// up at once, and one whose colour depth cannot show the test colours exactly. (No X
+// server at all is NoDisplayTest's.)
+
+#include "harness/ProgramUnderTest.h"
+#include "harness/UnusedDisplay.h"
+#include "harness/WindowControl.h"
+#include "harness/XClient.h"
+#include "harness/XvfbServer.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace window_test;
+
+namespace {
+
+constexpr ScreenSize kScreen { 320, 240 };
+const std::string kPrefix = "displaytest: cannot open the display: ";
+
+testing::AssertionResult SaysWhyInOneLine(ProgramUnderTest& program)
+{
+    if (auto ended = program.EndsWith(ExitStatus::Code(1)); !ended)
+        return ended;
+    const std::string error = program.Stderr();
+    if (!error.starts_with(kPrefix) || error.size() <= kPrefix.size() + 1 || !error.ends_with('\n')
+        || std::count(error.begin(), error.end(), '\n') != 1 || !program.Stdout().empty())
+        return testing::AssertionFailure() << "expected one line \"" << kPrefix << "<reason>\"; " << program.Output();
+    return testing::AssertionSuccess() << error;
+}
+
+// Sets an environment variable for what the test starts while this lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value)
+        : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// An X authority file with one cookie for any display on this machine.
+std::string WriteCookie(const std::string& path)
+{
+    const auto field = [](std::ofstream& out, const std::string& bytes) {
+        out.put(static_cast<char>(bytes.size() >> 8)).put(static_cast<char>(bytes.size() & 0xFF)) << bytes;
+    };
+    std::ofstream out(path, std::ios::binary);
+    out.put('\xFF').put('\xFF'); // FamilyWild
+    field(out, "");
+    field(out, "");
+    field(out, "MIT-MAGIC-COOKIE-1");
+    std::string cookie(16, '\0');
+    for (char& byte : cookie)
+        byte = static_cast<char>(std::rand());
+    field(out, cookie);
+    return path;
+}
+
+std::string TemporaryPath(const char* what)
+{
+    return (std::filesystem::temp_directory_path() / (std::string("displaytest-") + what + "-" + std::to_string(getpid())))
+        .string();
+}
+
+// Listens where an X server would for a display number, and hangs up on every client at once.
+class HangingUpDisplay {
+public:
+    HangingUpDisplay()
+    {
+        std::filesystem::create_directories("/tmp/.X11-unix");
+        path_ = "/tmp/.X11-unix/X" + unused_.Name().substr(1);
+        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        path_.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket_, 8) != 0)
+            throw std::runtime_error("cannot listen at " + path_);
+        acceptor_ = std::thread([this] {
+            while (!stop_) {
+                pollfd ready { socket_, POLLIN, 0 };
+                if (poll(&ready, 1, 50) > 0) {
+                    const int client = accept(socket_, nullptr, nullptr);
+                    if (client >= 0) {
+                        ++accepted_;
+                        close(client);
+                    }
+                }
+            }
+        });
+    }
+    ~HangingUpDisplay()
+    {
+        stop_ = true;
+        acceptor_.join();
+        close(socket_);
+        unlink(path_.c_str());
+    }
+    HangingUpDisplay(const HangingUpDisplay&) = delete;
+    HangingUpDisplay& operator=(const HangingUpDisplay&) = delete;
+
+    [[nodiscard]] std::string Name() const { return unused_.Name(); }
+    [[nodiscard]] int Accepted() const { return accepted_; }
+
+private:
+    UnusedDisplay unused_;
+    std::string path_;
+    int socket_ = -1;
+    std::thread acceptor_;
+    std::atomic<bool> stop_ { false };
+    std::atomic<int> accepted_ { 0 };
+};
+
+// Nothing of the program is left on the server, and the pointer shows.
+void ExpectNothingLeft(XClient& client)
+{
+    EXPECT_FALSE(FindProgramWindow(client)) << "a window of the program is left";
+    EXPECT_FALSE(client.PointerImageIsBlank()) << "the pointer is hidden";
+}
+
+} // namespace
+
+TEST(StartFailureTest, ADisplayThatRefusesTheConnection)
+{
+    const std::string cookie = WriteCookie(TemporaryPath("cookie"));
+    XvfbServer server(kScreen, { .depth = 24, .arguments = { "-auth", cookie } });
+    {
+        const ScopedEnvironment withCookie("XAUTHORITY", cookie);
+        XClient allowed(server.DisplayName()); // the server takes clients that have the cookie
+    }
+    const ScopedEnvironment withoutCookie("XAUTHORITY", TemporaryPath("no-cookie"));
+    ProgramUnderTest program(server.DisplayName());
+    EXPECT_TRUE(SaysWhyInOneLine(program));
+    std::filesystem::remove(cookie);
+}
+
+TEST(StartFailureTest, ADisplayThatHangsUpAtOnce)
+{
+    const HangingUpDisplay display;
+    ProgramUnderTest program(display.Name());
+    EXPECT_TRUE(SaysWhyInOneLine(program));
+    EXPECT_GT(display.Accepted(), 0) << "the program never connected";
+}
+
+class ShallowDepthTest : public testing::TestWithParam<int> { };
+
+INSTANTIATE_TEST_SUITE_P(Depths, ShallowDepthTest, testing::Values(15, 16),
+    [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "bits"; });
+
+TEST_P(ShallowDepthTest, SaysTheDepthCannotShowTheColours)
+{
+    XvfbServer server(kScreen, { .depth = GetParam(), .arguments = {} });
+    XClient client(server.DisplayName());
+    ProgramUnderTest program(server.DisplayName());
+    const testing::AssertionResult said = SaysWhyInOneLine(program);
+    EXPECT_TRUE(said);
+    EXPECT_NE(program.Stderr().find("colour depth"), std::string::npos) << program.Output();
+    ExpectNothingLeft(client);
+}
+
+// A server that has stopped answering before the program could open its window: the
+// program waits for it (a server may be slow), but a signal still ends it.
+TEST(StartFailureTest, ASignalEndsTheWaitForADisplayThatDoesNotAnswer)
+{
+    XvfbServer server(kScreen);
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    ProgramUnderTest program(server.DisplayName());
+    std::this_thread::sleep_for(milliseconds { 300 });
+    ASSERT_TRUE(program.IsRunning());
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    const auto status = program.WaitForExit(milliseconds { 30'000 });
+    kill(server.Pid(), SIGCONT);
+    ASSERT_TRUE(status) << "the program still runs 30 s after SIGTERM";
+    EXPECT_EQ(*status, ExitStatus::Code(0));
+}
