@@ -77,6 +77,14 @@ std::thread MapInBeforeUse(const SDL_Surface& surface)
 #endif
 }
 
+std::string DepthTooShallow(int bitsPerPixel)
+{
+    // SDL knows no format for some deep-colour displays (30 bits on X11).
+    const std::string depth = bitsPerPixel > 0 ? "a colour depth of " + std::to_string(bitsPerPixel) + " bits"
+                                               : "the display's colour format";
+    return depth + " cannot show the test colours exactly; 24 or 32 bits are needed";
+}
+
 int ShiftOf(Uint32 mask)
 {
     int shift = 0;
@@ -113,6 +121,9 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
 
     const int display = DisplayUnderPointer();
     twipsPerPixel_ = TwipsPerPixelOf(display);
+    // Before the window is built: on fewer than 16 bits SDL cannot even give it a surface.
+    if (SDL_DisplayMode mode; SDL_GetDesktopDisplayMode(display, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) < 24)
+        return DepthTooShallow(static_cast<int>(SDL_BITSPERPIXEL(mode.format)));
     Uint32 flags = WindowFlags(properties);
     SDL_Rect place { static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
         static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
@@ -138,8 +149,7 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     if (!surface)
         return std::string(SDL_GetError());
     if (surface->format->BytesPerPixel != 4)
-        return "a colour depth of " + std::to_string(surface->format->BitsPerPixel)
-            + " bits cannot show the test colours exactly; 24 or 32 bits are needed";
+        return DepthTooShallow(surface->format->BitsPerPixel);
     frameMapper_ = MapInBeforeUse(*surface);
     solidFill_ = X11SolidFill::For(window_);
     return std::nullopt;

@@ -1,7 +1,7 @@
 // When the window cannot be had, the program says why in one line on stderr and ends with
 // status 1, leaving nothing behind: a display that refuses the connection, one that hangs
-// up at once, and one whose colour depth cannot show the test colours exactly. (No X
-// server at all is NoDisplayTest's.)
+// up at once, and one whose colours cannot show the test colours exactly (too few bits, or
+// deep colour that SDL cannot draw in). (No X server at all is NoDisplayTest's.)
 
 #include "harness/ProgramUnderTest.h"
 #include "harness/UnusedDisplay.h"
@@ -169,19 +169,19 @@ TEST(StartFailureTest, ADisplayThatHangsUpAtOnce)
     EXPECT_GT(display.Accepted(), 0) << "the program never connected";
 }
 
-class ShallowDepthTest : public testing::TestWithParam<int> { };
+class UnusableDepthTest : public testing::TestWithParam<int> { };
 
-INSTANTIATE_TEST_SUITE_P(Depths, ShallowDepthTest, testing::Values(15, 16),
+INSTANTIATE_TEST_SUITE_P(Depths, UnusableDepthTest, testing::Values(8, 15, 16, 30),
     [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "bits"; });
 
-TEST_P(ShallowDepthTest, SaysTheDepthCannotShowTheColours)
+TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)
 {
     XvfbServer server(kScreen, { .depth = GetParam(), .arguments = {} });
     XClient client(server.DisplayName());
     ProgramUnderTest program(server.DisplayName());
     const testing::AssertionResult said = SaysWhyInOneLine(program);
     EXPECT_TRUE(said);
-    EXPECT_NE(program.Stderr().find("colour depth"), std::string::npos) << program.Output();
+    EXPECT_NE(program.Stderr().find("cannot show the test colours exactly"), std::string::npos) << program.Output();
     ExpectNothingLeft(client);
 }
 
