@@ -2,6 +2,9 @@
 
 #include "runtime/RuntimeError.h"
 
+#include <exception>
+#include <new>
+
 namespace runtime {
 
 std::optional<std::string> Application::Start()
@@ -59,6 +62,11 @@ ExitReport Run(Form& form, Host& host)
             application.Handle(host.WaitEvent());
     } catch (const RuntimeError& error) {
         return { 1, error.what() };
+    } catch (const std::bad_alloc&) {
+        return { 1, "out of memory" };
+    } catch (const std::exception& error) {
+        // Nothing the runtime raises on purpose, but still one line rather than an abort.
+        return { 1, std::string("unexpected failure: ") + error.what() };
     }
     return { 0, {} };
 }

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace runtime {
 
@@ -71,13 +72,17 @@ std::thread MapInBeforeUse(const SDL_Surface& surface)
     const auto end = reinterpret_cast<std::uintptr_t>(surface.pixels)
         + static_cast<std::uintptr_t>(surface.pitch) * static_cast<std::uintptr_t>(surface.h);
     // A hint that may fail; it never changes what the memory holds.
-    return std::thread([start, end] { (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+    try {
+        return std::thread([start, end] { (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+        return {}; // no thread to be had: the memory is mapped in as it is first used
+    }
 #else
     return {};
 #endif
 }
 
-std::string DepthTooShallow(int bitsPerPixel)
+std::string UnusableDepth(int bitsPerPixel)
 {
     // SDL knows no format for some deep-colour displays (30 bits on X11).
     const std::string depth = bitsPerPixel > 0 ? "a colour depth of " + std::to_string(bitsPerPixel) + " bits"
@@ -123,7 +128,7 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     twipsPerPixel_ = TwipsPerPixelOf(display);
     // Before the window is built: on fewer than 16 bits SDL cannot even give it a surface.
     if (SDL_DisplayMode mode; SDL_GetDesktopDisplayMode(display, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) < 24)
-        return DepthTooShallow(static_cast<int>(SDL_BITSPERPIXEL(mode.format)));
+        return UnusableDepth(static_cast<int>(SDL_BITSPERPIXEL(mode.format)));
     Uint32 flags = WindowFlags(properties);
     SDL_Rect place { static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
         static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
@@ -149,7 +154,7 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     if (!surface)
         return std::string(SDL_GetError());
     if (surface->format->BytesPerPixel != 4)
-        return DepthTooShallow(surface->format->BitsPerPixel);
+        return UnusableDepth(surface->format->BitsPerPixel);
     frameMapper_ = MapInBeforeUse(*surface);
     solidFill_ = X11SolidFill::For(window_);
     return std::nullopt;

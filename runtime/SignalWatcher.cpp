@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -54,7 +55,13 @@ void SignalWatcher::Start()
     std::call_once(started, [] {
         const sigset_t set = WatchedSignals();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        std::thread(Watch, set).detach();
+        try {
+            std::thread(Watch, set).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had (a tight memory limit): the signals keep their own
+            // action and end the process at once, which still gives the display back.
+            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        }
     });
 }
 

@@ -185,6 +185,40 @@ TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)
     ExpectNothingLeft(client);
 }
 
+// Under an address-space limit (ulimit -v) too tight for it, the program fails as it starts,
+// in one line with status 1, or cannot even be loaded (status 127, from the loader); it
+// never aborts. Where it can start, it runs and ends as usual. The limits span the points
+// where, on a Debian 12 machine, first the loader, then SDL, then a thread cannot be had.
+TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
+{
+#ifdef DISPLAYTEST_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    if (access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "no prlimit";
+    XvfbServer server({ 1920, 1080 });
+    for (int megabytes = 20; megabytes <= 52; megabytes += 2) {
+        SCOPED_TRACE("address space limited to " + std::to_string(megabytes) + " MiB");
+        CaptureFile output("limited-program-output");
+        ChildSetup setup;
+        setup.command = { "/usr/bin/prlimit", "--as=" + std::to_string(megabytes << 20), ProgramUnderTest::Path() };
+        setup.environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" });
+        setup.environment.push_back("DISPLAY=" + server.DisplayName());
+        setup.stderr_fd = output.Fd();
+        ChildProcess program(setup);
+        auto status = program.WaitForExit(milliseconds { 1'500 });
+        if (!status) // it started: it ends as usual
+            status = program.Stop(SIGTERM);
+        const std::string error = output.Contents();
+        ASSERT_FALSE(status->signalled) << *status << "; it printed: " << error;
+        if (status->value == 1)
+            EXPECT_TRUE(error.starts_with("displaytest: ") && std::count(error.begin(), error.end(), '\n') == 1)
+                << error;
+        else
+            EXPECT_TRUE(status->value == 0 || status->value == 127) << *status << "; it printed: " << error;
+    }
+}
+
 // A server that has stopped answering before the program could open its window: the
 // program waits for it (a server may be slow), but a signal still ends it.
 TEST(StartFailureTest, ASignalEndsTheWaitForADisplayThatDoesNotAnswer)
