@@ -53,6 +53,9 @@ void SignalWatcher::Start()
 {
     static std::once_flag started;
     std::call_once(started, [] {
+        // A display server that hangs up makes the next write fail; Xlib then reports it
+        // in one line, where SIGPIPE would end the process without a word.
+        std::signal(SIGPIPE, SIG_IGN);
         const sigset_t set = WatchedSignals();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
         try {

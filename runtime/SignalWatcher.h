@@ -10,7 +10,8 @@ namespace runtime {
 // The signals are blocked in every thread and taken by one watching thread, which sets
 // a flag and wakes the event loop. A further signal while the program is already ending
 // ends the process at once, and so does an exit that has not finished five seconds after
-// the signal (a display server that stopped answering), both with status 0.
+// the signal (a display server that stopped answering), both with status 0. SIGPIPE is
+// ignored, so that a display server that hangs up is reported rather than silently fatal.
 class SignalWatcher {
 public:
     // Must run before any other thread is started, so that all of them inherit the mask.

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace window_test;
@@ -81,6 +83,26 @@ TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
     EXPECT_FALSE(FindProgramWindow(run.client)) << "the window is still there";
     EXPECT_TRUE(run.client.WaitForScreen(Solid(kBareRootColour)));
     EXPECT_FALSE(run.client.PointerImageIsBlank()) << "the pointer is still hidden";
+}
+
+// The display server going away while the program runs ends it with Xlib's one line and
+// status 1, whether the program learns of it reading or writing.
+TEST(ExitPathTest, TheDisplayServerGoingAwayEndsItWithOneLine)
+{
+    for (int round = 0; round < 5; ++round) {
+        auto server = std::make_unique<XvfbServer>(kScreen);
+        ProgramUnderTest program(server->DisplayName());
+        {
+            XClient client(server->DisplayName());
+            ASSERT_TRUE(client.WaitForScreen(Solid(kRed)));
+            if (round % 2)
+                client.TapKey(XK_space);
+        }
+        server.reset();
+        ASSERT_TRUE(program.EndsWith(ExitStatus::Code(1))) << "round " << round;
+        const std::string error = program.Stderr();
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    }
 }
 
 // A display server that stops answering (here: stopped) while the program runs: the
