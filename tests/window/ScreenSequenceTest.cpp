@@ -1,8 +1,8 @@
 // The whole ring of screens on a real X server, stepped by Space and by clicks: every
 // solid screen and the pattern are checked on every pixel the server shows.
 
+#include "harness/ExpectedScreens.h"
 #include "harness/ProgramOnScreen.h"
-#include "support/PatternExpectation.h"
 
 #include <X11/keysym.h>
 
@@ -13,17 +13,6 @@
 using namespace window_test;
 
 namespace {
-
-ScreenImage ExpectedPattern(ScreenSize size)
-{
-    const PatternExpectation pattern(size.width, size.height);
-    ScreenImage image(size, kBlack);
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            if (pattern.White(x, y))
-                image.Set(x, y, kWhite);
-    return image;
-}
 
 struct Advance {
     const char* name;
@@ -68,7 +57,7 @@ TEST_P(ScreenRingTest, StepsThroughEveryScreenExactly)
     ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
 
     const ScreenCheck ring[] = { Solid(kGreen), Solid(kBlue), Solid(kBlack), Solid(kWhite),
-        SameAs(ExpectedPattern(c.size)), Solid(kRed), Solid(kGreen) };
+        SameAs(PatternImage(c.size, c.size)), Solid(kRed), Solid(kGreen) };
     int step = 0;
     for (const ScreenCheck& next : ring) {
         c.advance.send(run.client);
@@ -97,7 +86,7 @@ TEST(ScreenRing, EscapeEndsItFromThePattern)
     ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
     for (int i = 0; i < 5; ++i)
         run.client.TapKey(XK_space);
-    ASSERT_TRUE(run.WaitForScreen(SameAs(ExpectedPattern({ 640, 480 }))));
+    ASSERT_TRUE(run.WaitForScreen(SameAs(PatternImage({ 640, 480 }, { 640, 480 }))));
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
 }
