@@ -165,10 +165,10 @@ std::optional<std::string> SdlHost::SetIcon(const DesignedProperties& properties
     // SDL gives a window one icon picture; the largest stands for all sizes.
     if (properties.icon.empty())
         return std::nullopt;
-    const XpmDecodeResult decoded = DecodeXpm(properties.icon.front());
+    XpmDecodeResult decoded = DecodeXpm(properties.icon.front());
     if (!decoded.image)
         return "the window icon is broken: " + decoded.error;
-    Image image = *decoded.image;
+    Image& image = *decoded.image;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(image.argb.data(), image.width, image.height, 32,
         image.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon)

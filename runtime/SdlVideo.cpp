@@ -6,12 +6,24 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace runtime {
 
 namespace {
+
+// Adds `part` to a reason made of parts separated by "; ".
+void AppendPart(std::string& reason, std::string_view part)
+{
+    if (part.empty())
+        return;
+    if (!reason.empty())
+        reason += "; ";
+    reason += part;
+}
 
 std::string Environment(const char* name)
 {
@@ -58,13 +70,9 @@ public:
             at += got;
         }
         std::string joined;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (end > start)
-                joined += (joined.empty() ? "" : "; ") + text.substr(start, end - start);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            AppendPart(joined, std::string_view(text).substr(start, end - start));
             start = end + 1;
         }
         return joined;
@@ -137,7 +145,7 @@ std::optional<std::string> StartVideo()
 
     std::string joined;
     for (const std::string& reason : reasons)
-        joined += (joined.empty() ? "" : "; ") + reason;
+        AppendPart(joined, reason);
     return joined;
 }
 

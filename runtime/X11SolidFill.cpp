@@ -2,22 +2,17 @@
 
 #include "runtime/Xlib.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 namespace runtime {
 
 std::unique_ptr<X11SolidFill> X11SolidFill::For(SDL_Window* window)
 {
-    const Xlib& xlib = Xlib::Get();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!xlib.Complete() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    const auto x11 = X11WindowOf(window);
+    if (!x11)
         return nullptr;
-    GC context = xlib.createGC(info.info.x11.display, info.info.x11.window, 0, nullptr);
+    GC context = Xlib::Get().createGC(x11->display, x11->window, 0, nullptr);
     if (!context)
         return nullptr;
-    return std::unique_ptr<X11SolidFill>(new X11SolidFill(info.info.x11.display, info.info.x11.window, context));
+    return std::unique_ptr<X11SolidFill>(new X11SolidFill(x11->display, x11->window, context));
 }
 
 X11SolidFill::X11SolidFill(_XDisplay* display, unsigned long window, _XGC* context)

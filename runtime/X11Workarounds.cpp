@@ -2,9 +2,6 @@
 
 #include "runtime/Xlib.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 
@@ -27,16 +24,14 @@ int PassLateWakeup(Display* display, XErrorEvent* error)
 
 bool MarkFullScreenBeforeMapping(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    const Xlib& xlib = Xlib::Get();
-    if (!xlib.Complete() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    const auto x11 = X11WindowOf(window);
+    if (!x11)
         return false;
-    Display* display = info.info.x11.display;
-    const Atom state = xlib.internAtom(display, "_NET_WM_STATE", False);
-    const Atom fullScreen = xlib.internAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    const Xlib& xlib = Xlib::Get();
+    const Atom state = xlib.internAtom(x11->display, "_NET_WM_STATE", False);
+    const Atom fullScreen = xlib.internAtom(x11->display, "_NET_WM_STATE_FULLSCREEN", False);
     // Added to what SDL has put there (skip taskbar and pager).
-    xlib.changeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
+    xlib.changeProperty(x11->display, x11->window, state, XA_ATOM, 32, PropModeAppend,
         reinterpret_cast<const unsigned char*>(&fullScreen), 1);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "runtime/Xlib.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace runtime {
 
@@ -35,6 +36,15 @@ const Xlib& Xlib::Get()
 {
     static const Xlib xlib = Load();
     return xlib;
+}
+
+std::optional<X11Window> X11WindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!Xlib::Get().Complete() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    return X11Window { info.info.x11.display, info.info.x11.window };
 }
 
 bool Xlib::Complete() const

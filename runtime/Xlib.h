@@ -5,6 +5,10 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+
+struct SDL_Window;
+
 namespace runtime {
 
 struct Xlib {
@@ -21,5 +25,13 @@ struct Xlib {
     [[nodiscard]] static const Xlib& Get();
     [[nodiscard]] bool Complete() const;
 };
+
+// The X connection and window behind an SDL window; empty when it is not an X11 window or
+// Xlib cannot be reached.
+struct X11Window {
+    Display* display;
+    Window window;
+};
+[[nodiscard]] std::optional<X11Window> X11WindowOf(SDL_Window* window);
 
 }
