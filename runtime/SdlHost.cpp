@@ -121,8 +121,10 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     // chooses (on Wayland a streaming texture).
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool onX11 = driver && std::strcmp(driver, "x11") == 0;
-    if (onX11)
+    if (onX11) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ReportLostConnectionInOneLine();
+    }
 
     const int display = DisplayUnderPointer();
     twipsPerPixel_ = TwipsPerPixelOf(display);

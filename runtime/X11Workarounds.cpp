@@ -5,7 +5,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace runtime {
 
@@ -18,6 +23,19 @@ int PassLateWakeup(Display* display, XErrorEvent* error)
     if (error->error_code == BadWindow && error->request_code == X_SendEvent)
         return 0;
     return xlibHandler ? xlibHandler(display, error) : 0;
+}
+
+int ReportLostConnection(Display* display)
+{
+    const int lost = errno;
+    const char* name = Xlib::Get().displayString(display);
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "%s: lost the connection to the display %s: %s\n",
+        program_invocation_short_name, name ? name : "", lost == EPIPE || lost == 0 ? "the X server went away"
+                                                                                     : std::strerror(lost));
+    if (length > 0)
+        (void)!write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+    _exit(1); // Xlib would end the process after this handler anyway
 }
 
 }
@@ -34,6 +52,13 @@ bool MarkFullScreenBeforeMapping(SDL_Window* window)
     xlib.changeProperty(x11->display, x11->window, state, XA_ATOM, 32, PropModeAppend,
         reinterpret_cast<const unsigned char*>(&fullScreen), 1);
     return true;
+}
+
+void ReportLostConnectionInOneLine()
+{
+    const Xlib& xlib = Xlib::Get();
+    if (xlib.Complete())
+        xlib.setIOErrorHandler(ReportLostConnection);
 }
 
 void SkipComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 0); }

@@ -21,6 +21,11 @@ namespace runtime {
 // server may carry out the destruction first and answer the message with BadWindow.
 void TolerateLateWakeups();
 
+// Reports a connection to the X server that is lost while the program runs in the program's
+// one line, then ends it with status 1. Xlib's own report takes one or two lines, by the
+// way the connection broke, and names no program. Call once SDL's video has started.
+void ReportLostConnectionInOneLine();
+
 // Spares Xlib the compose table it parses while SDL opens the input method: thousands of
 // lines for a UTF-8 locale, over 10 ms of the start-up, for a program that reads no text.
 // A compose file the user has chosen (XCOMPOSEFILE) is left as it is.

@@ -22,6 +22,8 @@ Xlib Load()
     Find(library, "XInternAtom", xlib.internAtom);
     Find(library, "XChangeProperty", xlib.changeProperty);
     Find(library, "XSetErrorHandler", xlib.setErrorHandler);
+    Find(library, "XSetIOErrorHandler", xlib.setIOErrorHandler);
+    Find(library, "XDisplayString", xlib.displayString);
     Find(library, "XCreateGC", xlib.createGC);
     Find(library, "XFreeGC", xlib.freeGC);
     Find(library, "XSetForeground", xlib.setForeground);
@@ -49,7 +51,7 @@ std::optional<X11Window> X11WindowOf(SDL_Window* window)
 
 bool Xlib::Complete() const
 {
-    return internAtom && changeProperty && setErrorHandler && createGC && freeGC && setForeground && fillRectangle
+    return internAtom && changeProperty && setErrorHandler && setIOErrorHandler && displayString && createGC && freeGC && setForeground && fillRectangle
         && sync;
 }
 

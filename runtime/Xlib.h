@@ -15,6 +15,8 @@ struct Xlib {
     decltype(&XInternAtom) internAtom = nullptr;
     decltype(&XChangeProperty) changeProperty = nullptr;
     decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
+    decltype(&XDisplayString) displayString = nullptr;
     decltype(&XCreateGC) createGC = nullptr;
     decltype(&XFreeGC) freeGC = nullptr;
     decltype(&XSetForeground) setForeground = nullptr;
