@@ -1,6 +1,6 @@
 #include "form1/Form1.h"
 #include "runtime/Application.h"
-#include "runtime/SdlHost.h"
+#include "runtime/sdl/SdlHost.h"
 
 #include <cstdio>
 #include <memory>

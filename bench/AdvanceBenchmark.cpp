@@ -4,7 +4,7 @@
 #include "bench/RatioTable.h"
 #include "form1/Form1.h"
 #include "runtime/Application.h"
-#include "runtime/HeadlessHost.h"
+#include "runtime/headless/HeadlessHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 
 #include "form1/Form1.h"
 #include "runtime/Application.h"
-#include "runtime/HeadlessHost.h"
+#include "runtime/headless/HeadlessHost.h"
 #include "runtime/RuntimeError.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // throwing) still ends the run with one line and status 1, never an abort.
 
 #include "runtime/Application.h"
-#include "runtime/HeadlessHost.h"
+#include "runtime/headless/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 

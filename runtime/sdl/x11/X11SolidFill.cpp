@@ -1,6 +1,6 @@
-#include "runtime/X11SolidFill.h"
+#include "runtime/sdl/x11/X11SolidFill.h"
 
-#include "runtime/Xlib.h"
+#include "runtime/sdl/x11/Xlib.h"
 
 namespace runtime {
 

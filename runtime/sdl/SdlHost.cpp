@@ -1,13 +1,13 @@
 // The SDL2 host: builds the one window, turns SDL's events into the runtime's and puts
 // the canvas on the screen. What the window shows is decided by the Form above it.
-#include "runtime/SdlHost.h"
+#include "runtime/sdl/SdlHost.h"
 
 #include "runtime/RuntimeError.h"
-#include "runtime/SdlEvents.h"
-#include "runtime/SdlVideo.h"
-#include "runtime/SignalWatcher.h"
-#include "runtime/X11SolidFill.h"
-#include "runtime/X11Workarounds.h"
+#include "runtime/sdl/SdlEvents.h"
+#include "runtime/sdl/SdlVideo.h"
+#include "runtime/sdl/SignalWatcher.h"
+#include "runtime/sdl/x11/X11SolidFill.h"
+#include "runtime/sdl/x11/X11Workarounds.h"
 #include "runtime/XpmImage.h"
 
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "runtime/SdlEvents.h"
+#include "runtime/sdl/SdlEvents.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "runtime/HeadlessHost.h"
+#include "runtime/headless/HeadlessHost.h"
 
 #include "runtime/RuntimeError.h"
 

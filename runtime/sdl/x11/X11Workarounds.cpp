@@ -1,6 +1,6 @@
-#include "runtime/X11Workarounds.h"
+#include "runtime/sdl/x11/X11Workarounds.h"
 
-#include "runtime/Xlib.h"
+#include "runtime/sdl/x11/Xlib.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>

@@ -1,4 +1,4 @@
-#include "runtime/Xlib.h"
+#include "runtime/sdl/x11/Xlib.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "runtime/SignalWatcher.h"
+#include "runtime/sdl/SignalWatcher.h"
 
 #include <SDL.h>
 

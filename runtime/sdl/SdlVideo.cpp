@@ -1,4 +1,4 @@
-#include "runtime/SdlVideo.h"
+#include "runtime/sdl/SdlVideo.h"
 
 #include <SDL.h>
 
