@@ -137,8 +137,8 @@ std::array<std::uint64_t, 6> TakeScreens(Stage& stage, const Program& displaytes
     return fingerprints;
 }
 
-Figures Measure(Stage& stage, const Program& program, const std::array<std::uint64_t, 6>& screens, const Options& options,
-    std::uint64_t frameBytes)
+Figures Measure(Stage& stage, const Program& program, const std::array<std::uint64_t, 6>& screens,
+    const Options& options, std::uint64_t frameBytes)
 {
     Figures figures;
     std::unique_ptr<bench::ProgramRun> run;
@@ -169,8 +169,8 @@ Figures Measure(Stage& stage, const Program& program, const std::array<std::uint
         if (screen > 0)
             (void)stage.Advance(*run, program.name, ringGround[index]);
         if (index == screen && Fingerprint(stage.client.CaptureScreen()) != screens[index])
-            throw std::runtime_error(program.name + " shows screen " + std::to_string(index + 1)
-                + " with other pixels than displaytest");
+            throw std::runtime_error(
+                program.name + " shows screen " + std::to_string(index + 1) + " with other pixels than displaytest");
     }
     for (int advance = 0; advance < options.advances; ++advance) {
         const std::size_t next = static_cast<std::size_t>(advance + 1) % ringGround.size();
@@ -210,7 +210,8 @@ void PrintRow(const std::string& size, const char* measure, double ours, double 
 void PrintTable(const Options& options, const std::vector<std::pair<ScreenSize, std::array<Figures, 2>>>& results)
 {
     std::printf("\nEnd to end under Xvfb: displaytest beside feh -F --hide-pointer showing the same six screens\n");
-    std::printf("(start-up: %d runs from exec; Space: %d advances; idle: %d s with no input; ratio feh/displaytest)\n\n",
+    std::printf(
+        "(start-up: %d runs from exec; Space: %d advances; idle: %d s with no input; ratio feh/displaytest)\n\n",
         options.startups, options.advances, options.idleSeconds);
     std::printf("%-10s %-38s %14s %14s %9s\n", "size", "measure", "displaytest", "feh", "ratio");
     const double tick = bench::MillisecondsPerTick();
@@ -222,7 +223,8 @@ void PrintTable(const Options& options, const std::vector<std::pair<ScreenSize, 
         PrintRow(name, "Space to next screen, median", Median(ours.advanceMs), Median(theirs.advanceMs), "ms", 2);
         PrintRow(name, "Space to next screen, worst", Worst(ours.advanceMs), Worst(theirs.advanceMs), "ms", 2);
         if (!ours.patternMs.empty() && !theirs.patternMs.empty()) {
-            PrintRow(name, "  of which to the pattern, median", Median(ours.patternMs), Median(theirs.patternMs), "ms", 2);
+            PrintRow(
+                name, "  of which to the pattern, median", Median(ours.patternMs), Median(theirs.patternMs), "ms", 2);
             PrintRow(name, "  of which to the pattern, worst", Worst(ours.patternMs), Worst(theirs.patternMs), "ms", 2);
         }
         PrintRow(name, "idle CPU (task schedstat)", static_cast<double>(ours.idle.nanoseconds) / 1e6,
@@ -312,7 +314,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "measuring at %s ...\n", Describe(size).c_str());
             Stage stage(size);
             const auto screens = TakeScreens(stage, displaytest, folder.Path());
-            const std::uint64_t frameBytes = static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) * 4;
+            const std::uint64_t frameBytes
+                = static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) * 4;
             Figures ours = Measure(stage, displaytest, screens, options, frameBytes);
             Figures theirs = Measure(stage, feh, screens, options, frameBytes);
             results.push_back({ size, { std::move(ours), std::move(theirs) } });

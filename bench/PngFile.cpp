@@ -48,7 +48,8 @@ void WritePng(const window_test::ScreenImage& image, const std::string& path)
     }
     uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
     std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
         throw std::runtime_error("cannot compress the pixels for " + path);
     packed.resize(packedSize);
 

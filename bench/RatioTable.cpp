@@ -49,8 +49,8 @@ void RatioTable::Finalize()
     std::FILE* out = stdout;
     std::fprintf(out, "\nOne advance (Space in, frame presented) on the headless host beside the std::fill floor\n");
     std::fprintf(out, "(real time, median of the repetitions)\n\n");
-    std::fprintf(out, "%-11s %-9s %12s %12s %8s %13s\n", "size", "screen", "advance", "fill floor", "ratio",
-        "allocations");
+    std::fprintf(
+        out, "%-11s %-9s %12s %12s %8s %13s\n", "size", "screen", "advance", "fill floor", "ratio", "allocations");
     for (const std::string& name : order_) {
         const auto [size, what] = SplitName(name);
         if (what == floorName)

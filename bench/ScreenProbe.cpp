@@ -45,8 +45,8 @@ bool ScreenProbe::Shows(window_test::Rgb colour)
     return true;
 }
 
-std::optional<window_test::Clock::time_point> ScreenProbe::WaitFor(window_test::Rgb colour,
-    window_test::milliseconds timeout)
+std::optional<window_test::Clock::time_point> ScreenProbe::WaitFor(
+    window_test::Rgb colour, window_test::milliseconds timeout)
 {
     const window_test::Deadline deadline { timeout };
     for (;;) {

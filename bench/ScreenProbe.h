@@ -26,8 +26,8 @@ public:
     [[nodiscard]] bool Shows(window_test::Rgb colour);
     // Polls until every probed pixel shows `colour`; the time it was first seen, or nullopt
     // when the timeout passes first.
-    [[nodiscard]] std::optional<window_test::Clock::time_point> WaitFor(window_test::Rgb colour,
-        window_test::milliseconds timeout = window_test::kPatience);
+    [[nodiscard]] std::optional<window_test::Clock::time_point> WaitFor(
+        window_test::Rgb colour, window_test::milliseconds timeout = window_test::kPatience);
 
 private:
     [[nodiscard]] window_test::Rgb PixelAt(int x, int y);

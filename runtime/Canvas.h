@@ -35,10 +35,7 @@ struct Canvas {
     PixelFormat format;
 
     [[nodiscard]] bool Empty() const { return width <= 0 || height <= 0 || pixels == nullptr; }
-    [[nodiscard]] bool Contains(long long x, long long y) const
-    {
-        return x >= 0 && y >= 0 && x < width && y < height;
-    }
+    [[nodiscard]] bool Contains(long long x, long long y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     [[nodiscard]] std::uint32_t* Row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * pitch; }
     [[nodiscard]] std::uint32_t At(int x, int y) const { return Row(y)[x]; }
 

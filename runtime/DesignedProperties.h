@@ -13,8 +13,8 @@ struct DesignedProperties {
     std::string caption;
     ColorValue backColor = 0x00C0C0C0;
     ColorValue foreColor = 0x00000000;
-    std::int16_t windowState = 0;     // 0 normal, 2 maximised
-    std::int16_t borderStyle = 2;     // 0 none
+    std::int16_t windowState = 0; // 0 normal, 2 maximised
+    std::int16_t borderStyle = 2; // 0 none
     bool keyPreview = false;
     bool showInTaskbar = true;
     std::int16_t startUpPosition = 3; // 3: where the window system puts it

@@ -86,7 +86,8 @@ void Form::ScaleMode(std::int16_t mode)
 void Form::DrawWidth(std::int16_t width)
 {
     if (width != 1)
-        throw RuntimeError("DrawWidth", "width " + std::to_string(width) + " is not supported: lines are one pixel wide");
+        throw RuntimeError(
+            "DrawWidth", "width " + std::to_string(width) + " is not supported: lines are one pixel wide");
     drawWidth_ = width;
 }
 
@@ -102,10 +103,7 @@ float Form::ToPixels(float coordinate) const
 
 float Form::ScaleWidth() const { return PixelsToUnits(canvas_.Empty() ? 0.0f : static_cast<float>(canvas_.width)); }
 
-float Form::ScaleHeight() const
-{
-    return PixelsToUnits(canvas_.Empty() ? 0.0f : static_cast<float>(canvas_.height));
-}
+float Form::ScaleHeight() const { return PixelsToUnits(canvas_.Empty() ? 0.0f : static_cast<float>(canvas_.height)); }
 
 void Form::MousePointer(std::int16_t pointer)
 {

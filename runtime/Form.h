@@ -49,8 +49,8 @@ public:
     void Line(std::int32_t optionSet, PointF from, PointF to, ColorValue color);
     // Option set 0x100: the whole outline of the circle in ForeColor. The colour, the
     // angles and the aspect are accepted as the program passes them (0, 0, 0, 1).
-    void Circle(std::int32_t optionSet, PointF center, float radius, ColorValue color, float startAngle,
-        float endAngle, float aspect);
+    void Circle(std::int32_t optionSet, PointF center, float radius, ColorValue color, float startAngle, float endAngle,
+        float aspect);
 
     void Unload();
     [[noreturn]] void End();

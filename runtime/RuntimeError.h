@@ -17,7 +17,6 @@ public:
 
 // Thrown by End to unwind the program from wherever it was called.
 // Deliberately not a std::exception, so no generic handler swallows it.
-struct ProgramEnded {
-};
+struct ProgramEnded { };
 
 }

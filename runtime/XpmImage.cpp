@@ -19,22 +19,14 @@ struct Header {
     int charsPerPixel = 0;
 };
 
-template <typename T>
-struct Parsed {
+template <typename T> struct Parsed {
     std::optional<T> value;
     std::string error;
 };
 
-template <typename T>
-Parsed<T> Fail(std::string error)
-{
-    return {std::nullopt, std::move(error)};
-}
+template <typename T> Parsed<T> Fail(std::string error) { return { std::nullopt, std::move(error) }; }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string_view> SplitWords(std::string_view text)
 {
@@ -97,32 +89,28 @@ Parsed<Header> ParseHeader(const char* line)
     const std::string_view text(line);
     std::vector<std::string_view> words = SplitWords(text);
     if (!words.empty() && words.back() == "XPMEXT")
-        words.pop_back(); // extensions follow the pixels, which is further than we read
+        words.pop_back();                       // extensions follow the pixels, which is further than we read
     if (words.size() != 4 && words.size() != 6) // 6: with a hotspot, which we ignore
-        return Fail<Header>("XPM header " + Quoted(text) +
-                            " should be \"width height colors chars-per-pixel\"");
+        return Fail<Header>("XPM header " + Quoted(text) + " should be \"width height colors chars-per-pixel\"");
 
-    std::array<int, 4> counts{};
+    std::array<int, 4> counts {};
     for (std::size_t i = 0; i < counts.size(); ++i) {
         std::optional<int> count = ParseCount(words[i]);
         if (!count)
-            return Fail<Header>("XPM header " + Quoted(text) + ": " + Quoted(words[i]) +
-                                " is not a whole number");
+            return Fail<Header>("XPM header " + Quoted(text) + ": " + Quoted(words[i]) + " is not a whole number");
         counts[i] = *count;
     }
-    const Header header{counts[0], counts[1], counts[2], counts[3]};
+    const Header header { counts[0], counts[1], counts[2], counts[3] };
     auto outside = [](int value, int low, int high) { return value < low || value > high; };
     const std::string limit = std::to_string(kXpmMaxSide);
     if (outside(header.width, 1, kXpmMaxSide) || outside(header.height, 1, kXpmMaxSide))
-        return Fail<Header>("XPM header " + Quoted(text) + ": size must be 1 to " + limit +
-                            " pixels each way");
+        return Fail<Header>("XPM header " + Quoted(text) + ": size must be 1 to " + limit + " pixels each way");
     if (outside(header.colors, 1, kXpmMaxColors))
-        return Fail<Header>("XPM header " + Quoted(text) + ": colour count must be 1 to " +
-                            std::to_string(kXpmMaxColors));
+        return Fail<Header>(
+            "XPM header " + Quoted(text) + ": colour count must be 1 to " + std::to_string(kXpmMaxColors));
     if (outside(header.charsPerPixel, 1, 2))
-        return Fail<Header>("XPM header " + Quoted(text) +
-                            ": only 1 or 2 characters per pixel are supported");
-    return {header, {}};
+        return Fail<Header>("XPM header " + Quoted(text) + ": only 1 or 2 characters per pixel are supported");
+    return { header, {} };
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
@@ -179,11 +167,18 @@ std::optional<std::uint32_t> ParseColorValue(std::string_view value)
         std::string_view name;
         std::uint32_t rgb;
     };
-    static constexpr std::array<Named, 10> kNames{{
-        {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000}, {"green", 0x00FF00},
-        {"blue", 0x0000FF}, {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF}, {"magenta", 0xFF00FF},
-        {"gray", 0xBEBEBE}, {"grey", 0xBEBEBE},
-    }};
+    static constexpr std::array<Named, 10> kNames { {
+        { "black", 0x000000 },
+        { "white", 0xFFFFFF },
+        { "red", 0xFF0000 },
+        { "green", 0x00FF00 },
+        { "blue", 0x0000FF },
+        { "yellow", 0xFFFF00 },
+        { "cyan", 0x00FFFF },
+        { "magenta", 0xFF00FF },
+        { "gray", 0xBEBEBE },
+        { "grey", 0xBEBEBE },
+    } };
     for (const Named& named : kNames) {
         if (EqualsIgnoringCase(value, named.name))
             return kOpaque | named.rgb;
@@ -233,8 +228,8 @@ Parsed<ColorEntry> ParseColorLine(const char* line, int number, int charsPerPixe
                 hasColor = true;
             }
         } else if (key.empty()) {
-            return Fail<ColorEntry>(where + " " + Quoted(text) + ": unknown key " + Quoted(word) +
-                                    " (expected c, m, s, g or g4)");
+            return Fail<ColorEntry>(
+                where + " " + Quoted(text) + ": unknown key " + Quoted(word) + " (expected c, m, s, g or g4)");
         } else if (key == "c") {
             if (!colorValue.empty())
                 colorValue += ' ';
@@ -246,7 +241,7 @@ Parsed<ColorEntry> ParseColorLine(const char* line, int number, int charsPerPixe
     const std::optional<std::uint32_t> argb = ParseColorValue(colorValue);
     if (!argb)
         return Fail<ColorEntry>(where + " " + Quoted(text) + ": unknown colour " + Quoted(colorValue));
-    return {ColorEntry{PixelCode(line, charsPerPixel), *argb}, {}};
+    return { ColorEntry { PixelCode(line, charsPerPixel), *argb }, {} };
 }
 
 } // namespace
@@ -254,47 +249,49 @@ Parsed<ColorEntry> ParseColorLine(const char* line, int number, int charsPerPixe
 XpmDecodeResult DecodeXpm(const char* const* xpm)
 {
     if (xpm == nullptr)
-        return {std::nullopt, "XPM picture is null"};
+        return { std::nullopt, "XPM picture is null" };
     const Parsed<Header> parsedHeader = ParseHeader(xpm[0]);
     if (!parsedHeader.value)
-        return {std::nullopt, parsedHeader.error};
+        return { std::nullopt, parsedHeader.error };
     const Header header = *parsedHeader.value;
 
     std::unordered_map<std::uint32_t, std::uint32_t> colorOf;
     for (int i = 0; i < header.colors; ++i) {
         const Parsed<ColorEntry> entry = ParseColorLine(xpm[1 + i], i + 1, header.charsPerPixel);
         if (!entry.value)
-            return {std::nullopt, entry.error};
+            return { std::nullopt, entry.error };
         if (!colorOf.emplace(entry.value->code, entry.value->argb).second)
-            return {std::nullopt, "XPM colour line " + std::to_string(i + 1) + " " +
-                                      Quoted(xpm[1 + i]) + " repeats an earlier pixel code"};
+            return { std::nullopt,
+                "XPM colour line " + std::to_string(i + 1) + " " + Quoted(xpm[1 + i])
+                    + " repeats an earlier pixel code" };
     }
 
     const auto rowLength = static_cast<std::size_t>(header.width * header.charsPerPixel);
-    Image image{header.width, header.height, {}};
+    Image image { header.width, header.height, {} };
     image.argb.reserve(static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height));
     for (int y = 0; y < header.height; ++y) {
         const char* row = xpm[1 + header.colors + y];
         const std::string where = "XPM pixel row " + std::to_string(y + 1);
         if (row == nullptr)
-            return {std::nullopt, where + " is missing (the header promises " +
-                                      std::to_string(header.height) + " rows)"};
+            return { std::nullopt,
+                where + " is missing (the header promises " + std::to_string(header.height) + " rows)" };
         const std::size_t length = BoundedLength(row, rowLength + 1);
         if (length != rowLength)
-            return {std::nullopt, where + " is " + (length > rowLength ? "longer" : "shorter") +
-                                      " than " + std::to_string(rowLength) + " characters"};
+            return { std::nullopt,
+                where + " is " + (length > rowLength ? "longer" : "shorter") + " than " + std::to_string(rowLength)
+                    + " characters" };
         for (int x = 0; x < header.width; ++x) {
             const char* pixel = row + static_cast<std::size_t>(x * header.charsPerPixel);
             const auto found = colorOf.find(PixelCode(pixel, header.charsPerPixel));
             if (found == colorOf.end())
-                return {std::nullopt,
-                        where + ", column " + std::to_string(x + 1) + ": " +
-                            Quoted(std::string_view(pixel, static_cast<std::size_t>(header.charsPerPixel))) +
-                            " is not one of the picture's colours"};
+                return { std::nullopt,
+                    where + ", column " + std::to_string(x + 1) + ": "
+                        + Quoted(std::string_view(pixel, static_cast<std::size_t>(header.charsPerPixel)))
+                        + " is not one of the picture's colours" };
             image.argb.push_back(found->second);
         }
     }
-    return {std::move(image), {}};
+    return { std::move(image), {} };
 }
 
 } // namespace runtime

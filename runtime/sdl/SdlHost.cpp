@@ -3,12 +3,12 @@
 #include "runtime/sdl/SdlHost.h"
 
 #include "runtime/RuntimeError.h"
+#include "runtime/XpmImage.h"
 #include "runtime/sdl/SdlEvents.h"
 #include "runtime/sdl/SdlVideo.h"
 #include "runtime/sdl/SignalWatcher.h"
 #include "runtime/sdl/x11/X11SolidFill.h"
 #include "runtime/sdl/x11/X11Workarounds.h"
-#include "runtime/XpmImage.h"
 
 #include <SDL.h>
 #include <sys/mman.h>
@@ -73,7 +73,8 @@ std::thread MapInBeforeUse(const SDL_Surface& surface)
         + static_cast<std::uintptr_t>(surface.pitch) * static_cast<std::uintptr_t>(surface.h);
     // A hint that may fail; it never changes what the memory holds.
     try {
-        return std::thread([start, end] { (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+        return std::thread(
+            [start, end] { (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
     } catch (const std::system_error&) {
         return {}; // no thread to be had: the memory is mapped in as it is first used
     }
@@ -171,8 +172,8 @@ std::optional<std::string> SdlHost::SetIcon(const DesignedProperties& properties
     if (!decoded.image)
         return "the window icon is broken: " + decoded.error;
     Image& image = *decoded.image;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(image.argb.data(), image.width, image.height, 32,
-        image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        image.argb.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon)
         return std::string(SDL_GetError());
     SDL_SetWindowIcon(window_, icon);

@@ -33,8 +33,7 @@ constexpr timespec exitGrace { 5, 0 };
 void Watch(sigset_t set)
 {
     int signal = 0;
-    while (sigwait(&set, &signal) != 0) {
-    }
+    while (sigwait(&set, &signal) != 0) { }
     signalsReceived.store(1);
     SDL_Event quit {};
     quit.type = SDL_QUIT;
@@ -42,8 +41,7 @@ void Watch(sigset_t set)
 
     // The normal exit waits on the display server; one that has stopped answering would
     // hold it for ever. Another signal, or the grace running out, ends the process here.
-    while (sigtimedwait(&set, nullptr, &exitGrace) < 0 && errno == EINTR) {
-    }
+    while (sigtimedwait(&set, nullptr, &exitGrace) < 0 && errno == EINTR) { }
     _exit(0);
 }
 

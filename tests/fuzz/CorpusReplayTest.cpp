@@ -31,7 +31,8 @@ std::vector<std::uint8_t> Contents(const std::filesystem::path& path)
 std::string TestName(const testing::TestParamInfo<std::filesystem::path>& info)
 {
     std::string name = info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -66,11 +66,12 @@ std::string ExpectedScreen::Describe() const
 {
     if (pattern_)
         return "the pattern drawn for " + std::to_string(drawnFor_.width) + "x" + std::to_string(drawnFor_.height);
-    return "solid " + std::to_string(colour_.red) + "," + std::to_string(colour_.green) + "," + std::to_string(colour_.blue);
+    return "solid " + std::to_string(colour_.red) + "," + std::to_string(colour_.green) + ","
+        + std::to_string(colour_.blue);
 }
 
-void ExpectedScreen::ExpectedRow(int y, int width, const runtime::PixelFormat& format,
-    std::vector<std::uint32_t>& row) const
+void ExpectedScreen::ExpectedRow(
+    int y, int width, const runtime::PixelFormat& format, std::vector<std::uint32_t>& row) const
 {
     row.assign(static_cast<std::size_t>(width), format.Encode(colour_));
     if (!pattern_)
@@ -98,7 +99,8 @@ void ExpectedScreen::ExpectedRow(int y, int width, const runtime::PixelFormat& f
         set(0);
         set(w - 1);
     }
-    const auto first = std::lower_bound(circle_.begin(), circle_.end(), y, [](Point p, std::int64_t row) { return p.y < row; });
+    const auto first
+        = std::lower_bound(circle_.begin(), circle_.end(), y, [](Point p, std::int64_t row) { return p.y < row; });
     for (auto point = first; point != circle_.end() && point->y == y; ++point)
         set(point->x);
 }
@@ -118,8 +120,8 @@ std::optional<std::string> ExpectedScreen::Compare(const runtime::Canvas& canvas
         const runtime::Rgb got = canvas.format.Decode(*seen);
         return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of the " + std::to_string(canvas.width)
             + "x" + std::to_string(canvas.height) + " canvas is " + std::to_string(got.red) + ","
-            + std::to_string(got.green) + "," + std::to_string(got.blue) + " (raw " + std::to_string(*seen)
-            + ") where " + Describe() + " has " + (*expected == canvas.format.Encode(white) ? "white" : "the ground");
+            + std::to_string(got.green) + "," + std::to_string(got.blue) + " (raw " + std::to_string(*seen) + ") where "
+            + Describe() + " has " + (*expected == canvas.format.Encode(white) ? "white" : "the ground");
     }
     return std::nullopt;
 }

@@ -5,8 +5,8 @@
 
 #include "form1/Form1.h"
 #include "runtime/Application.h"
-#include "runtime/headless/HeadlessHost.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/headless/HeadlessHost.h"
 
 #include <cstring>
 #include <exception>
@@ -105,7 +105,7 @@ struct Model {
     int screen = 1;
     bool leftPressed = false;
     Ending ending = Ending::Running;
-    Size formCanvas; // the size of the canvas the form draws into
+    Size formCanvas;  // the size of the canvas the form draws into
     Size patternArea; // the area the pattern was drawn for on its last visit
 
     void Advance()
@@ -176,8 +176,7 @@ struct Model {
 };
 
 // Form1 on one host, started.
-template <typename HostType>
-struct Program {
+template <typename HostType> struct Program {
     template <typename... Arguments>
     explicit Program(Arguments... arguments)
         : host(arguments...)
@@ -343,7 +342,8 @@ private:
         if (guarded_.host.Destroyed() != ended || headless_.host.WindowDestroyed() != ended)
             return Fail(when + ": the window is " + (ended ? "still there" : "gone"));
         if (ended && guarded_.host.DefaultPointerSets() != 1)
-            return Fail(when + ": the default pointer was set " + std::to_string(guarded_.host.DefaultPointerSets()) + " times");
+            return Fail(when + ": the default pointer was set " + std::to_string(guarded_.host.DefaultPointerSets())
+                + " times");
         return std::nullopt;
     }
 

@@ -50,8 +50,8 @@ TEST(PatternAfterResize, KeepsThePixelsItWasDrawnWith)
     // Drawn for 10x8: centre row 4 and column 5 run to x = 10 and y = 8, one past the old
     // canvas; the frame is at x 0 and 9, y 0 and 7; the circle has radius 4 around (5, 4),
     // with first-octant points (0, 4), (1, 4), (2, 3) and (3, 3).
-    const std::vector<std::pair<int, int>> inkSeen = { { 0, 4 }, { 10, 4 }, { 5, 0 }, { 5, 8 }, { 9, 0 }, { 9, 7 },
-        { 0, 7 }, { 1, 4 }, { 9, 4 } };
+    const std::vector<std::pair<int, int>> inkSeen
+        = { { 0, 4 }, { 10, 4 }, { 5, 0 }, { 5, 8 }, { 9, 0 }, { 9, 7 }, { 0, 7 }, { 1, 4 }, { 9, 4 } };
     const PaintedCanvas grown({ 16, 12 }, [&](int x, int y) {
         const bool centreLines = (y == 4 && x <= 10) || (x == 5 && y <= 8);
         const bool frame = ((y == 0 || y == 7) && x <= 9) || ((x == 0 || x == 9) && y <= 7);

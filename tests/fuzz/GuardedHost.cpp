@@ -86,7 +86,8 @@ std::optional<std::string> GuardedBuffer::Damage() const
         if (changed != to && !damage)
             damage = "a pixel was written " + where + " (word " + std::to_string(changed - from) + " of it)";
     };
-    const std::string size = " of the " + std::to_string(canvas_.width) + "x" + std::to_string(canvas_.height) + " canvas";
+    const std::string size
+        = " of the " + std::to_string(canvas_.width) + "x" + std::to_string(canvas_.height) + " canvas";
     check(memory_.get(), canvas_.pixels, "in the guard before the first row" + size);
     for (int y = 0; y < canvas_.height && !damage; ++y)
         check(RowEnd(y), canvas_.Row(y) + canvas_.pitch, "past the end of row " + std::to_string(y) + size);

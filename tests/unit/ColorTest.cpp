@@ -1,5 +1,5 @@
-#include "HeadlessSession.h"
 #include "runtime/Color.h"
+#include "HeadlessSession.h"
 #include "runtime/RuntimeError.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TEST(ColorValue, DecodesBlueGreenRedBytesAndSystemColours)
         { 0x80000012, Rgb { 0, 0, 0 } }, // text on push buttons
         { 0x80000013, std::nullopt },    // an undefined system colour
         { 0x8FFFFFFF, std::nullopt },
-        { 0x01000000, std::nullopt },    // bits 24-30 name nothing
+        { 0x01000000, std::nullopt }, // bits 24-30 name nothing
         { 0x7F0000FF, std::nullopt },
     };
     for (const auto& c : cases)

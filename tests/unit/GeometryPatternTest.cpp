@@ -29,7 +29,8 @@ testing::AssertionResult MatchesPattern(const HeadlessSession& session)
             if ((expected.White(x, y) && white) || (!expected.White(x, y) && black))
                 continue;
             if (differing++ == 0)
-                first << " first at (" << x << ", " << y << "), expected " << (expected.White(x, y) ? "white" : "black");
+                first << " first at (" << x << ", " << y << "), expected "
+                      << (expected.White(x, y) ? "white" : "black");
         }
     if (differing == 0)
         return testing::AssertionSuccess();

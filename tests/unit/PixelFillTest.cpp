@@ -37,7 +37,7 @@ const FillCase fillCases[] = {
     { "StreamedRowsApart", 1, 1021, StreamedRows(1021), 1024 },
 };
 
-class PixelFill : public testing::TestWithParam<FillCase> {};
+class PixelFill : public testing::TestWithParam<FillCase> { };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PixelFill, testing::ValuesIn(fillCases),
     [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
@@ -64,6 +64,6 @@ TEST_P(PixelFill, WritesEveryPixelOfTheRowsAndNothingElse)
         if (memory[i] != (inRows ? fillPixel : guardPixel) && wrong++ == 0)
             firstWrong = i;
     }
-    EXPECT_EQ(wrong, 0u) << "the first wrong pixel is " << firstWrong << " of " << memory.size() << ", the rows start at "
-                         << start;
+    EXPECT_EQ(wrong, 0u) << "the first wrong pixel is " << firstWrong << " of " << memory.size()
+                         << ", the rows start at " << start;
 }

@@ -57,10 +57,11 @@ TEST(ScreenRing, ClickAndSpaceHaveTheSameEffect)
         { "Space", [](HeadlessSession& s) { return s.Space(); } },
         { "Shift+Space", [](HeadlessSession& s) { return s.Send({ Event::KeyDown(32, runtime::shiftMask) }); } },
         { "click", [](HeadlessSession& s) { return s.Click(); } },
-        { "click with Ctrl", [](HeadlessSession& s) {
-             return s.Send({ Event::MouseDown(runtime::leftButton, runtime::ctrlMask, 3, 4),
-                 Event::MouseUp(runtime::leftButton, runtime::ctrlMask, 3, 4) });
-         } },
+        { "click with Ctrl",
+            [](HeadlessSession& s) {
+                return s.Send({ Event::MouseDown(runtime::leftButton, runtime::ctrlMask, 3, 4),
+                    Event::MouseUp(runtime::leftButton, runtime::ctrlMask, 3, 4) });
+            } },
     };
     HeadlessSession reference;
     for (int screen = 2; screen <= 7; ++screen) {

@@ -108,13 +108,12 @@ TEST_P(QuietInputs, ChangeNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, QuietInputs,
-    testing::Values(QuietInput { "LetterA", { Event::KeyDown('A') } },
-        QuietInput { "Return", { Event::KeyDown(13) } },
+    testing::Values(QuietInput { "LetterA", { Event::KeyDown('A') } }, QuietInput { "Return", { Event::KeyDown(13) } },
         QuietInput { "ShiftKeyAlone", { Event::KeyDown(16, runtime::shiftMask) } },
-        QuietInput { "F1", { Event::KeyDown(112) } },
-        QuietInput { "LeftArrow", { Event::KeyDown(37) } },
+        QuietInput { "F1", { Event::KeyDown(112) } }, QuietInput { "LeftArrow", { Event::KeyDown(37) } },
         QuietInput { "LeftPressWithoutRelease", { Event::MouseDown(runtime::leftButton) } },
-        QuietInput { "MiddleClick", { Event::MouseDown(runtime::middleButton), Event::MouseUp(runtime::middleButton) } },
+        QuietInput {
+            "MiddleClick", { Event::MouseDown(runtime::middleButton), Event::MouseUp(runtime::middleButton) } },
         QuietInput { "RightRelease", { Event::MouseUp(runtime::rightButton) } },
         QuietInput { "LeftReleaseWithoutPress", { Event::MouseUp(runtime::leftButton) } }),
     [](const auto& info) { return info.param.name; });

@@ -23,8 +23,8 @@ ChildSetup UnderMemcheck(const std::string& display, int logFd)
     setup.command = { VALGRIND, "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
         "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect", "--num-callers=40",
         // A library may fork a helper that never runs the program's code (D-Bus does).
-        "--child-silent-after-fork=yes", "--suppressions=" MEMCHECK_SUPPRESSIONS,
-        "--log-fd=" + std::to_string(logFd), DISPLAYTEST_BINARY };
+        "--child-silent-after-fork=yes", "--suppressions=" MEMCHECK_SUPPRESSIONS, "--log-fd=" + std::to_string(logFd),
+        DISPLAYTEST_BINARY };
     setup.environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" });
     setup.environment.push_back("DISPLAY=" + display);
     setup.inherited_fd = logFd;
@@ -51,9 +51,11 @@ TEST(MemcheckRunTest, FindsNoMemoryErrorThroughAWholeSession)
         ASSERT_TRUE(client.WaitForScreen(ScreenAfter(advances, kScreen), kValgrindPatience)) << report();
         if (advances == 5) {
             OtherWindow cover(client, 40, 30, 200, 100, 0x123456);
-            ASSERT_TRUE(client.WaitForScreen([](const ScreenImage& image) {
-                return image.At(100, 60) == 0x123456 ? testing::AssertionSuccess() : testing::AssertionFailure();
-            }, kValgrindPatience));
+            ASSERT_TRUE(client.WaitForScreen(
+                [](const ScreenImage& image) {
+                    return image.At(100, 60) == 0x123456 ? testing::AssertionSuccess() : testing::AssertionFailure();
+                },
+                kValgrindPatience));
         }
     }
     client.TapKey(XK_Escape);

@@ -20,18 +20,18 @@ struct Arguments {
     friend void PrintTo(const Arguments& arguments, std::ostream* out) { *out << arguments.name; }
 };
 
-class CommandLineTest : public testing::TestWithParam<Arguments> {};
+class CommandLineTest : public testing::TestWithParam<Arguments> { };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest,
-    testing::Values(Arguments{"Help", {"--help"}}, Arguments{"ShortHelp", {"-h"}},
-        Arguments{"Version", {"--version"}}, Arguments{"SeveralWords", {"one", "--two", "-3", ""}}),
+    testing::Values(Arguments { "Help", { "--help" } }, Arguments { "ShortHelp", { "-h" } },
+        Arguments { "Version", { "--version" } }, Arguments { "SeveralWords", { "one", "--two", "-3", "" } }),
     [](const testing::TestParamInfo<Arguments>& info) { return info.param.name; });
 
 } // namespace
 
 TEST_P(CommandLineTest, IsIgnored)
 {
-    ProgramOnScreen run({320, 200}, GetParam().values);
+    ProgramOnScreen run({ 320, 200 }, GetParam().values);
     ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
 
     run.client.TapKey(XK_space);

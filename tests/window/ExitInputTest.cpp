@@ -19,20 +19,20 @@ struct ExitInput {
     friend void PrintTo(const ExitInput& input, std::ostream* out) { *out << input.name; }
 };
 
-class ExitInputTest : public testing::TestWithParam<ExitInput> {};
+class ExitInputTest : public testing::TestWithParam<ExitInput> { };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ExitInputTest,
-    testing::Values(ExitInput{"Escape", [](XClient& x) { x.TapKey(XK_Escape); }},
-        ExitInput{"ShiftEscape", [](XClient& x) { x.TapKey(XK_Escape, Holding::Shift); }},
+    testing::Values(ExitInput { "Escape", [](XClient& x) { x.TapKey(XK_Escape); } },
+        ExitInput { "ShiftEscape", [](XClient& x) { x.TapKey(XK_Escape, Holding::Shift); } },
         // The press alone must end it; the release would go to a window that is gone.
-        ExitInput{"RightButtonPress", [](XClient& x) { x.PressButton(3); }}),
+        ExitInput { "RightButtonPress", [](XClient& x) { x.PressButton(3); } }),
     [](const testing::TestParamInfo<ExitInput>& info) { return info.param.name; });
 
 } // namespace
 
 TEST_P(ExitInputTest, EndsTheProgramWithStatusZero)
 {
-    ProgramOnScreen run({1024, 768});
+    ProgramOnScreen run({ 1024, 768 });
     ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
 
     GetParam().send(run.client);

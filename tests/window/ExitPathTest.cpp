@@ -33,26 +33,30 @@ void Signal(ProgramOnScreen& run, int signal) { ASSERT_EQ(kill(run.program.Pid()
 const ExitPath kExitPaths[] = {
     { "Escape", [](ProgramOnScreen& run, Window) { run.client.TapKey(XK_Escape); } },
     { "RightPress", [](ProgramOnScreen& run, Window) { run.client.PressButton(3); } },
-    { "WindowClose", [](ProgramOnScreen& run, Window window) {
-         ASSERT_TRUE(AskToClose(run.client, window)) << "the window does not take WM_DELETE_WINDOW";
-     } },
+    { "WindowClose",
+        [](ProgramOnScreen& run, Window window) {
+            ASSERT_TRUE(AskToClose(run.client, window)) << "the window does not take WM_DELETE_WINDOW";
+        } },
     { "SIGINT", [](ProgramOnScreen& run, Window) { Signal(run, SIGINT); } },
     { "SIGTERM", [](ProgramOnScreen& run, Window) { Signal(run, SIGTERM); } },
     { "SIGHUP", [](ProgramOnScreen& run, Window) { Signal(run, SIGHUP); } },
-    { "SIGTERMTwice", [](ProgramOnScreen& run, Window) {
-         Signal(run, SIGTERM);
-         Signal(run, SIGTERM);
-     } },
-    { "SIGINTThenSIGHUP", [](ProgramOnScreen& run, Window) {
-         Signal(run, SIGINT);
-         std::this_thread::sleep_for(milliseconds { 5 });
-         Signal(run, SIGHUP);
-     } },
-    { "FiftySignals", [](ProgramOnScreen& run, Window) {
-         const int signals[] = { SIGINT, SIGTERM, SIGHUP };
-         for (int i = 0; i < 50; ++i)
-             Signal(run, signals[i % 3]);
-     } },
+    { "SIGTERMTwice",
+        [](ProgramOnScreen& run, Window) {
+            Signal(run, SIGTERM);
+            Signal(run, SIGTERM);
+        } },
+    { "SIGINTThenSIGHUP",
+        [](ProgramOnScreen& run, Window) {
+            Signal(run, SIGINT);
+            std::this_thread::sleep_for(milliseconds { 5 });
+            Signal(run, SIGHUP);
+        } },
+    { "FiftySignals",
+        [](ProgramOnScreen& run, Window) {
+            const int signals[] = { SIGINT, SIGTERM, SIGHUP };
+            for (int i = 0; i < 50; ++i)
+                Signal(run, signals[i % 3]);
+        } },
 };
 
 class ExitPathTest : public testing::TestWithParam<ExitPath> { };

@@ -31,7 +31,7 @@ constexpr long kPeakGrowthAllowedKb = 64 * 1024;
 
 struct Memory {
     long residentKb = -1; // VmRSS
-    long peakKb = -1; // VmHWM
+    long peakKb = -1;     // VmHWM
 };
 
 Memory MemoryOf(pid_t pid)
@@ -87,15 +87,20 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     for (int round = 0; round < 2; ++round) {
         FloodSpace(run.client, kFlood);
         advances += kFlood;
-        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen))) << "after " << advances << " advances, the last by Space";
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen)))
+            << "after " << advances << " advances, the last by Space";
         FloodClicks(run.client, kFlood);
         advances += kFlood;
-        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen))) << "after " << advances << " advances, the last by clicks";
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen)))
+            << "after " << advances << " advances, the last by clicks";
         afterRound[round] = MemoryOf(run.program.Pid());
     }
-    RecordProperty("memory_kb", std::to_string(atStart.residentKb) + " at start, " + std::to_string(afterRound[0].residentKb)
-            + " and " + std::to_string(afterRound[1].residentKb) + " after each round, peak " + std::to_string(afterRound[1].peakKb));
-    EXPECT_LE(afterRound[1].residentKb - afterRound[0].residentKb, kGrowthAllowedKb) << "the memory grew in the second round";
+    RecordProperty("memory_kb",
+        std::to_string(atStart.residentKb) + " at start, " + std::to_string(afterRound[0].residentKb) + " and "
+            + std::to_string(afterRound[1].residentKb) + " after each round, peak "
+            + std::to_string(afterRound[1].peakKb));
+    EXPECT_LE(afterRound[1].residentKb - afterRound[0].residentKb, kGrowthAllowedKb)
+        << "the memory grew in the second round";
     EXPECT_LE(afterRound[1].peakKb - atStart.peakKb, kPeakGrowthAllowedKb);
 
     // 40,000 advances leave the screen before the pattern.

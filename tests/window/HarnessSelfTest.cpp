@@ -13,14 +13,14 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kSmallScreen{320, 240};
+constexpr ScreenSize kSmallScreen { 320, 240 };
 
 // A plain window of the test's own, drawn by its background alone.
 Window ShowWindow(XClient& client, int x, int y, int width, int height, Rgb colour)
 {
     Display* display = client.Raw();
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y,
-        static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, colour);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+        static_cast<unsigned>(height), 0, 0, colour);
     XSelectInput(display, window, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask);
     XMapWindow(display, window);
     XSync(display, False);
@@ -43,7 +43,7 @@ std::vector<XEvent> PendingEvents(Display* display)
 
 TEST(ScreenImageTest, SaysWhichPixelsDifferAndWhere)
 {
-    ScreenImage image({4, 3}, kRed);
+    ScreenImage image({ 4, 3 }, kRed);
     EXPECT_TRUE(IsSolid(image, kRed));
     image.Set(2, 0, kBlue);
     image.Set(1, 2, kGreen);
@@ -51,10 +51,11 @@ TEST(ScreenImageTest, SaysWhichPixelsDifferAndWhere)
     const testing::AssertionResult solid = IsSolid(image, kRed);
     ASSERT_FALSE(solid);
     EXPECT_STREQ(solid.message(),
-        "2 of 12 pixels differ, all within (1, 0)-(2, 2); the first, at (2, 0), is 0x0000FF where 0xFF0000 was expected");
+        "2 of 12 pixels differ, all within (1, 0)-(2, 2); the first, at (2, 0), is 0x0000FF where 0xFF0000 was "
+        "expected");
     EXPECT_EQ(CountPixels(image, kRed), 10);
 
-    const testing::AssertionResult other_size = MatchesImage(image, ScreenImage({3, 4}, kRed));
+    const testing::AssertionResult other_size = MatchesImage(image, ScreenImage({ 3, 4 }, kRed));
     ASSERT_FALSE(other_size);
     EXPECT_STREQ(other_size.message(), "the image is 4x3, 3x4 was expected");
 }
@@ -106,6 +107,7 @@ TEST(HarnessTest, InputArrivesAsTheKeysAndButtonsAskedFor)
                 + std::to_string(event.xbutton.y));
         }
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"press Shift_L", "press Escape with shift", "release Escape with shift",
-                        "release Shift_L with shift", "press button 3 at 50,60", "release button 3 at 50,60"}));
+    EXPECT_EQ(seen,
+        (std::vector<std::string> { "press Shift_L", "press Escape with shift", "release Escape with shift",
+            "release Shift_L with shift", "press button 3 at 50,60", "release button 3 at 50,60" }));
 }

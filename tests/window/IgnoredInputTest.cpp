@@ -21,24 +21,25 @@ struct IgnoredInput {
 
 // Space and a left click step to the next screen, so they are not here; nor is a left release.
 const IgnoredInput kIgnoredInputs[] = {
-    {"MiddleClick", [](XClient& x) { x.ClickButton(2); }},
-    {"LeftPressHeld", [](XClient& x) { x.PressButton(1); }},
-    {"KeyA", [](XClient& x) { x.TapKey(XK_a); }},
-    {"ShiftA", [](XClient& x) { x.TapKey(XK_a, Holding::Shift); }},
-    {"Return", [](XClient& x) { x.TapKey(XK_Return); }},
-    {"Tab", [](XClient& x) { x.TapKey(XK_Tab); }},
-    {"F1", [](XClient& x) { x.TapKey(XK_F1); }},
-    {"ShiftAlone", [](XClient& x) { x.TapKey(XK_Shift_L); }},
-    {"LeftArrow", [](XClient& x) { x.TapKey(XK_Left); }},
-    {"Digit1", [](XClient& x) { x.TapKey(XK_1); }},
-    {"PointerMotion", [](XClient& x) {
-         x.MovePointer(0, 0);
-         x.MovePointer(700, 500);
-         x.MovePointer(1023, 767);
-     }},
+    { "MiddleClick", [](XClient& x) { x.ClickButton(2); } },
+    { "LeftPressHeld", [](XClient& x) { x.PressButton(1); } },
+    { "KeyA", [](XClient& x) { x.TapKey(XK_a); } },
+    { "ShiftA", [](XClient& x) { x.TapKey(XK_a, Holding::Shift); } },
+    { "Return", [](XClient& x) { x.TapKey(XK_Return); } },
+    { "Tab", [](XClient& x) { x.TapKey(XK_Tab); } },
+    { "F1", [](XClient& x) { x.TapKey(XK_F1); } },
+    { "ShiftAlone", [](XClient& x) { x.TapKey(XK_Shift_L); } },
+    { "LeftArrow", [](XClient& x) { x.TapKey(XK_Left); } },
+    { "Digit1", [](XClient& x) { x.TapKey(XK_1); } },
+    { "PointerMotion",
+        [](XClient& x) {
+            x.MovePointer(0, 0);
+            x.MovePointer(700, 500);
+            x.MovePointer(1023, 767);
+        } },
 };
 
-class IgnoredInputTest : public testing::TestWithParam<IgnoredInput> {};
+class IgnoredInputTest : public testing::TestWithParam<IgnoredInput> { };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInputTest, testing::ValuesIn(kIgnoredInputs),
     [](const testing::TestParamInfo<IgnoredInput>& info) { return info.param.name; });
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInputTest, testing::ValuesIn(kIgnoredInp
 
 TEST_P(IgnoredInputTest, ChangesNothing)
 {
-    ProgramOnScreen run({1024, 768});
+    ProgramOnScreen run({ 1024, 768 });
     ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
 
     GetParam().send(run.client);

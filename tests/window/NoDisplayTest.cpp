@@ -20,14 +20,12 @@ const char* Name(MissingServer missing)
     return missing == MissingServer::NothingListens ? "NothingListens" : "DisplayUnset";
 }
 
-void PrintTo(MissingServer missing, std::ostream* out)
-{
-    *out << Name(missing);
-}
+void PrintTo(MissingServer missing, std::ostream* out) { *out << Name(missing); }
 
-class NoDisplayTest : public testing::TestWithParam<MissingServer> {};
+class NoDisplayTest : public testing::TestWithParam<MissingServer> { };
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest, testing::Values(MissingServer::NothingListens, MissingServer::DisplayUnset),
+INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest,
+    testing::Values(MissingServer::NothingListens, MissingServer::DisplayUnset),
     [](const testing::TestParamInfo<MissingServer>& info) { return std::string(Name(info.param)); });
 
 } // namespace

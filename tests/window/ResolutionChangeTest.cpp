@@ -40,10 +40,7 @@ void Advance(XClient& client, int times)
 
 // Xvfb with room to grow, set to the start size before the program starts.
 struct ResizableDisplay {
-    ResizableDisplay()
-    {
-        ChangeResolution(client, kStart);
-    }
+    ResizableDisplay() { ChangeResolution(client, kStart); }
     XvfbServer server { kFramebuffer };
     XClient client { server.DisplayName() };
 };
@@ -95,7 +92,8 @@ TEST_F(ResolutionChangeTest, FillsTheNewSizeTheWindowManagerGivesIt)
         << "the pattern should stay as it was drawn until its next visit";
 
     Advance(display.client, 6);
-    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kSmaller, kSmaller)))) << "the next visit should draw it for the new size";
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kSmaller, kSmaller))))
+        << "the next visit should draw it for the new size";
     ExpectEscapeEndsIt();
 }
 

@@ -42,8 +42,8 @@ std::vector<RingCase> RingCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ring, ScreenRingTest, testing::ValuesIn(RingCases()),
-    [](const testing::TestParamInfo<RingCase>& info) {
+INSTANTIATE_TEST_SUITE_P(
+    Ring, ScreenRingTest, testing::ValuesIn(RingCases()), [](const testing::TestParamInfo<RingCase>& info) {
         return std::to_string(info.param.size.width) + "x" + std::to_string(info.param.size.height) + "_"
             + info.param.advance.name;
     });

@@ -86,7 +86,8 @@ std::string WriteCookie(const std::string& path)
 
 std::string TemporaryPath(const char* what)
 {
-    return (std::filesystem::temp_directory_path() / (std::string("displaytest-") + what + "-" + std::to_string(getpid())))
+    return (
+        std::filesystem::temp_directory_path() / (std::string("displaytest-") + what + "-" + std::to_string(getpid())))
         .string();
 }
 

@@ -9,10 +9,11 @@ using namespace window_test;
 
 namespace {
 
-class StartupTest : public testing::TestWithParam<ScreenSize> {};
+class StartupTest : public testing::TestWithParam<ScreenSize> { };
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, StartupTest,
-    testing::Values(ScreenSize{1024, 768}, ScreenSize{1366, 768}, ScreenSize{1023, 767}, ScreenSize{640, 480}),
+    testing::Values(
+        ScreenSize { 1024, 768 }, ScreenSize { 1366, 768 }, ScreenSize { 1023, 767 }, ScreenSize { 640, 480 }),
     [](const testing::TestParamInfo<ScreenSize>& info) { return Describe(info.param); });
 
 } // namespace
@@ -41,7 +42,7 @@ TEST_P(StartupTest, HidesThePointerOverTheWindow)
 
     const struct {
         int x, y;
-    } spots[] = {{size.width / 2, size.height / 2}, {0, 0}, {size.width - 1, size.height - 1}};
+    } spots[] = { { size.width / 2, size.height / 2 }, { 0, 0 }, { size.width - 1, size.height - 1 } };
     for (const auto& spot : spots) {
         run.client.MovePointer(spot.x, spot.y);
         EXPECT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }))

@@ -31,8 +31,8 @@ int ReportLostConnection(Display* display)
     const char* name = Xlib::Get().displayString(display);
     char line[512];
     const int length = std::snprintf(line, sizeof line, "%s: lost the connection to the display %s: %s\n",
-        program_invocation_short_name, name ? name : "", lost == EPIPE || lost == 0 ? "the X server went away"
-                                                                                     : std::strerror(lost));
+        program_invocation_short_name, name ? name : "",
+        lost == EPIPE || lost == 0 ? "the X server went away" : std::strerror(lost));
     if (length > 0)
         (void)!write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
     _exit(1); // Xlib would end the process after this handler anyway

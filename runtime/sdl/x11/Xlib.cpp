@@ -7,8 +7,7 @@ namespace runtime {
 
 namespace {
 
-template<typename Function>
-void Find(void* library, const char* name, Function& function)
+template <typename Function> void Find(void* library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(SDL_LoadFunction(library, name));
 }
@@ -51,8 +50,8 @@ std::optional<X11Window> X11WindowOf(SDL_Window* window)
 
 bool Xlib::Complete() const
 {
-    return internAtom && changeProperty && setErrorHandler && setIOErrorHandler && displayString && createGC && freeGC && setForeground && fillRectangle
-        && sync;
+    return internAtom && changeProperty && setErrorHandler && setIOErrorHandler && displayString && createGC && freeGC
+        && setForeground && fillRectangle && sync;
 }
 
 }

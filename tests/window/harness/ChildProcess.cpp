@@ -156,10 +156,7 @@ CaptureFile::CaptureFile(const char* name)
         throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
 }
 
-CaptureFile::~CaptureFile()
-{
-    close(fd_);
-}
+CaptureFile::~CaptureFile() { close(fd_); }
 
 std::string CaptureFile::Contents() const
 {

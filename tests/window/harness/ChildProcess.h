@@ -16,16 +16,16 @@ struct ExitStatus {
     bool signalled = false; // true: value is the signal that ended the process; false: its exit code
     int value = 0;
 
-    static ExitStatus Code(int code) { return {false, code}; }
-    static ExitStatus Signal(int signal) { return {true, signal}; }
+    static ExitStatus Code(int code) { return { false, code }; }
+    static ExitStatus Signal(int signal) { return { true, signal }; }
     friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 struct ChildSetup {
-    std::vector<std::string> command; // command[0] is the path to run
+    std::vector<std::string> command;     // command[0] is the path to run
     std::vector<std::string> environment; // "NAME=value" entries, the whole environment
-    int stdout_fd = -1; // where the child's stdout and stderr go; -1 leaves them alone
+    int stdout_fd = -1;                   // where the child's stdout and stderr go; -1 leaves them alone
     int stderr_fd = -1;
     int inherited_fd = -1; // one more descriptor the child keeps open, or -1
 };

@@ -4,14 +4,11 @@
 
 namespace window_test {
 
-void PollPause()
-{
-    std::this_thread::sleep_for(milliseconds{10});
-}
+void PollPause() { std::this_thread::sleep_for(milliseconds { 10 }); }
 
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout)
 {
-    const Deadline deadline{timeout};
+    const Deadline deadline { timeout };
     while (!condition()) {
         if (deadline.Passed())
             return false;

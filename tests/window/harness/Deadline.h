@@ -10,11 +10,14 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How long to wait for the X server or the program before calling it a hang.
-inline constexpr milliseconds kPatience{10'000};
+inline constexpr milliseconds kPatience { 10'000 };
 
 class Deadline {
 public:
-    explicit Deadline(milliseconds timeout) : end_(Clock::now() + timeout) {}
+    explicit Deadline(milliseconds timeout)
+        : end_(Clock::now() + timeout)
+    {
+    }
     [[nodiscard]] bool Passed() const { return Clock::now() >= end_; }
 
 private:

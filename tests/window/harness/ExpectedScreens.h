@@ -16,7 +16,7 @@ namespace window_test {
 // Passes once the screen passes check and then keeps passing it for a second. After a burst
 // of input, that tells the end of it: while events still come in the screen changes with
 // each, passing through the same screen every sixth.
-testing::AssertionResult SettlesOn(ProgramOnScreen& run, const ScreenCheck& check,
-    milliseconds timeout = milliseconds { 120'000 });
+testing::AssertionResult SettlesOn(
+    ProgramOnScreen& run, const ScreenCheck& check, milliseconds timeout = milliseconds { 120'000 });
 
 } // namespace window_test

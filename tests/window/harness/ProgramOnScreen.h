@@ -9,7 +9,7 @@
 namespace window_test {
 
 // Long enough for a running program to have answered an input it was sent.
-inline constexpr milliseconds kQuietPeriod{500};
+inline constexpr milliseconds kQuietPeriod { 500 };
 
 class ProgramOnScreen {
 public:

@@ -4,14 +4,14 @@ namespace window_test {
 
 namespace {
 
-ChildSetup ProgramSetup(const std::optional<std::string>& display, const std::vector<std::string>& arguments,
-    int stdout_fd, int stderr_fd)
+ChildSetup ProgramSetup(
+    const std::optional<std::string>& display, const std::vector<std::string>& arguments, int stdout_fd, int stderr_fd)
 {
     ChildSetup setup;
     setup.command.push_back(ProgramUnderTest::Path());
     setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
     // Only the X server under test may be reachable, whatever the developer's session has set.
-    setup.environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER"});
+    setup.environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER" });
     if (display)
         setup.environment.push_back("DISPLAY=" + *display);
     setup.stdout_fd = stdout_fd;
@@ -26,10 +26,7 @@ ProgramUnderTest::ProgramUnderTest(const std::optional<std::string>& display, co
 {
 }
 
-std::string ProgramUnderTest::Path()
-{
-    return DISPLAYTEST_BINARY;
-}
+std::string ProgramUnderTest::Path() { return DISPLAYTEST_BINARY; }
 
 std::string ProgramUnderTest::Output() const
 {
@@ -51,11 +48,11 @@ testing::AssertionResult ProgramUnderTest::EndsWith(ExitStatus expected, millise
 {
     const std::optional<ExitStatus> status = process_.WaitForExit(timeout);
     if (!status)
-        return testing::AssertionFailure() << "the program was still running after " << timeout.count() / 1000
-                                           << " s; " << Output();
+        return testing::AssertionFailure()
+            << "the program was still running after " << timeout.count() / 1000 << " s; " << Output();
     if (*status != expected)
-        return testing::AssertionFailure() << "the program ended with " << *status << " where " << expected
-                                           << " was expected; " << Output();
+        return testing::AssertionFailure()
+            << "the program ended with " << *status << " where " << expected << " was expected; " << Output();
     return testing::AssertionSuccess();
 }
 

@@ -15,7 +15,8 @@ class ProgramUnderTest {
 public:
     // Starts the binary with DISPLAY set to display, or with no DISPLAY at all if it is nullopt.
     // Throws std::runtime_error if it cannot be started.
-    explicit ProgramUnderTest(const std::optional<std::string>& display, const std::vector<std::string>& arguments = {});
+    explicit ProgramUnderTest(
+        const std::optional<std::string>& display, const std::vector<std::string>& arguments = {});
     // Kills it if it is still running.
     ~ProgramUnderTest() = default;
 
@@ -35,8 +36,8 @@ public:
     [[nodiscard]] std::string Output() const;
 
 private:
-    CaptureFile stdout_{"program-stdout"};
-    CaptureFile stderr_{"program-stderr"};
+    CaptureFile stdout_ { "program-stdout" };
+    CaptureFile stderr_ { "program-stderr" };
     ChildProcess process_;
 };
 

@@ -8,10 +8,7 @@
 
 namespace window_test {
 
-std::string Describe(ScreenSize size)
-{
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
+std::string Describe(ScreenSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 std::string HexColour(Rgb colour)
 {
@@ -22,14 +19,15 @@ std::string HexColour(Rgb colour)
 
 ScreenImage::ScreenImage(ScreenSize size, Rgb fill)
     : size_(size)
-    , pixels_(static_cast<std::size_t>(std::max(size.width, 0)) * static_cast<std::size_t>(std::max(size.height, 0)), fill)
+    , pixels_(
+          static_cast<std::size_t>(std::max(size.width, 0)) * static_cast<std::size_t>(std::max(size.height, 0)), fill)
 {
 }
 
 namespace {
 
 // Walks every pixel, and describes the ones where expected_at(x, y) disagrees with the image.
-template<typename ExpectedAt>
+template <typename ExpectedAt>
 testing::AssertionResult CompareEveryPixel(const ScreenImage& actual, ExpectedAt expected_at)
 {
     long differing = 0;
@@ -52,11 +50,10 @@ testing::AssertionResult CompareEveryPixel(const ScreenImage& actual, ExpectedAt
     if (differing == 0)
         return testing::AssertionSuccess();
     const long total = static_cast<long>(actual.Width()) * actual.Height();
-    return testing::AssertionFailure()
-        << differing << " of " << total << " pixels differ, all within (" << left << ", " << top << ")-("
-        << right << ", " << bottom << "); the first, at (" << first_x << ", " << first_y << "), is "
-        << HexColour(actual.At(first_x, first_y)) << " where " << HexColour(expected_at(first_x, first_y))
-        << " was expected";
+    return testing::AssertionFailure() << differing << " of " << total << " pixels differ, all within (" << left << ", "
+                                       << top << ")-(" << right << ", " << bottom << "); the first, at (" << first_x
+                                       << ", " << first_y << "), is " << HexColour(actual.At(first_x, first_y))
+                                       << " where " << HexColour(expected_at(first_x, first_y)) << " was expected";
 }
 
 } // namespace
@@ -102,7 +99,8 @@ bool WritePpm(const ScreenImage& image, const std::string& path)
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
             const Rgb pixel = image.At(x, y);
-            const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+            const char rgb[3]
+                = { static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel) };
             file.write(rgb, sizeof rgb);
         }
     }
@@ -113,7 +111,8 @@ std::string SaveForInspection(const ScreenImage& image)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "screen";
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == ' '; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '/' || c == ' '; }, '_');
     const std::string path = (std::filesystem::current_path() / (name + ".ppm")).string();
     if (!WritePpm(image, path))
         return {};

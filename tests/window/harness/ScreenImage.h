@@ -27,7 +27,7 @@ struct ScreenSize {
 
 std::string Describe(ScreenSize size); // "1024x768"
 inline void PrintTo(ScreenSize size, std::ostream* out) { *out << Describe(size); }
-std::string HexColour(Rgb colour);     // "0xFF0000"
+std::string HexColour(Rgb colour); // "0xFF0000"
 
 class ScreenImage {
 public:

@@ -12,10 +12,7 @@ namespace window_test {
 
 namespace {
 
-bool Exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool SomeServerAnswers(int number)
 {
@@ -30,7 +27,7 @@ bool SomeServerAnswers(int number)
 
 UnusedDisplay::UnusedDisplay()
 {
-    std::mt19937 random(std::random_device{}());
+    std::mt19937 random(std::random_device {}());
     // Far above the numbers Xvfb -displayfd hands out, which count up from 0.
     std::uniform_int_distribution<int> pick(20000, 29999);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -54,9 +51,6 @@ UnusedDisplay::UnusedDisplay()
     throw std::runtime_error("found no free X display number");
 }
 
-UnusedDisplay::~UnusedDisplay()
-{
-    unlink(lock_path_.c_str());
-}
+UnusedDisplay::~UnusedDisplay() { unlink(lock_path_.c_str()); }
 
 } // namespace window_test

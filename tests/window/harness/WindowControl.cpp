@@ -136,7 +136,8 @@ void MapWindow(XClient& client, Window window)
 
 void PlaceWindow(XClient& client, Window window, int x, int y, ScreenSize size)
 {
-    XMoveResizeWindow(client.Raw(), window, x, y, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+    XMoveResizeWindow(
+        client.Raw(), window, x, y, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
     XSync(client.Raw(), False);
 }
 
@@ -183,8 +184,8 @@ bool AskToClose(XClient& client, Window window)
 
 void SetKeyRepeat(XClient& client, milliseconds delay, milliseconds interval)
 {
-    XkbSetAutoRepeatRate(client.Raw(), XkbUseCoreKbd, static_cast<unsigned>(delay.count()),
-        static_cast<unsigned>(interval.count()));
+    XkbSetAutoRepeatRate(
+        client.Raw(), XkbUseCoreKbd, static_cast<unsigned>(delay.count()), static_cast<unsigned>(interval.count()));
     XSync(client.Raw(), False);
 }
 

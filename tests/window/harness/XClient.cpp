@@ -14,10 +14,7 @@ namespace {
 
 // Xlib's default handler ends the process on any X error; a test must rather see the failed call.
 // (A window can vanish between listing it and asking about it, for one.)
-int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // Spreads a channel given by its mask in the visual to 8 bits.
 Rgb Channel(unsigned long pixel, unsigned long mask)
@@ -46,7 +43,8 @@ unsigned long PixelValue(Rgb colour, unsigned long red_mask, unsigned long green
         const int shift = std::countr_zero(mask);
         return (channel * (mask >> shift) / 255) << shift;
     };
-    return spread(colour >> 16 & 0xFF, red_mask) | spread(colour >> 8 & 0xFF, green_mask) | spread(colour & 0xFF, blue_mask);
+    return spread(colour >> 16 & 0xFF, red_mask) | spread(colour >> 8 & 0xFF, green_mask)
+        | spread(colour & 0xFF, blue_mask);
 }
 
 } // namespace
@@ -54,7 +52,7 @@ unsigned long PixelValue(Rgb colour, unsigned long red_mask, unsigned long green
 XClient::XClient(const std::string& display_name, milliseconds timeout)
 {
     XSetErrorHandler(IgnoreXError);
-    const Deadline deadline{timeout};
+    const Deadline deadline { timeout };
     while (!(display_ = XOpenDisplay(display_name.c_str()))) {
         if (deadline.Passed())
             throw std::runtime_error("cannot connect to the X server on " + display_name);
@@ -71,20 +69,18 @@ XClient::XClient(const std::string& display_name, milliseconds timeout)
 
     const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
     const Window root = DefaultRootWindow(display_);
-    XSetWindowBackground(display_, root, PixelValue(kBareRootColour, visual->red_mask, visual->green_mask, visual->blue_mask));
+    XSetWindowBackground(
+        display_, root, PixelValue(kBareRootColour, visual->red_mask, visual->green_mask, visual->blue_mask));
     XClearWindow(display_, root);
     XSync(display_, False);
 }
 
-XClient::~XClient()
-{
-    XCloseDisplay(display_);
-}
+XClient::~XClient() { XCloseDisplay(display_); }
 
 ScreenSize XClient::Size() const
 {
     const int screen = DefaultScreen(display_);
-    return {DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+    return { DisplayWidth(display_, screen), DisplayHeight(display_, screen) };
 }
 
 ScreenImage XClient::CaptureScreen()
@@ -100,14 +96,16 @@ ScreenImage XClient::CaptureScreen()
     const bool plain_32_bit = raw->bits_per_pixel == 32 && raw->red_mask == 0xFF0000 && raw->green_mask == 0x00FF00
         && raw->blue_mask == 0x0000FF && raw->byte_order == LSBFirst;
     for (int y = 0; y < size.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(raw->data + static_cast<std::ptrdiff_t>(y) * raw->bytes_per_line);
+        const auto* row
+            = reinterpret_cast<const std::uint32_t*>(raw->data + static_cast<std::ptrdiff_t>(y) * raw->bytes_per_line);
         for (int x = 0; x < size.width; ++x) {
             if (plain_32_bit) {
                 image.Set(x, y, row[x] & 0xFFFFFF);
                 continue;
             }
             const unsigned long pixel = XGetPixel(raw.get(), x, y);
-            image.Set(x, y, Channel(pixel, raw->red_mask) << 16 | Channel(pixel, raw->green_mask) << 8
+            image.Set(x, y,
+                Channel(pixel, raw->red_mask) << 16 | Channel(pixel, raw->green_mask) << 8
                     | Channel(pixel, raw->blue_mask));
         }
     }
@@ -116,16 +114,16 @@ ScreenImage XClient::CaptureScreen()
 
 testing::AssertionResult XClient::WaitForScreen(const ScreenCheck& check, milliseconds timeout)
 {
-    const Deadline deadline{timeout};
+    const Deadline deadline { timeout };
     for (;;) {
         ScreenImage image = CaptureScreen();
         testing::AssertionResult result = check(image);
         if (result)
             return result;
         if (deadline.Passed())
-            return testing::AssertionFailure() << "the screen did not become as expected within "
-                                               << timeout.count() / 1000 << " s: " << result.message()
-                                               << SaveForInspection(image);
+            return testing::AssertionFailure()
+                << "the screen did not become as expected within " << timeout.count() / 1000
+                << " s: " << result.message() << SaveForInspection(image);
         PollPause();
     }
 }
@@ -139,15 +137,9 @@ void XClient::FakeKey(KeySym key, bool press)
     XSync(display_, False);
 }
 
-void XClient::PressKey(KeySym key)
-{
-    FakeKey(key, true);
-}
+void XClient::PressKey(KeySym key) { FakeKey(key, true); }
 
-void XClient::ReleaseKey(KeySym key)
-{
-    FakeKey(key, false);
-}
+void XClient::ReleaseKey(KeySym key) { FakeKey(key, false); }
 
 void XClient::TapKey(KeySym key, Holding held)
 {
@@ -207,8 +199,8 @@ std::vector<TopLevelWindow> XClient::MappedTopLevelWindows()
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
-        windows.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height,
-            attributes.border_width, attributes.override_redirect != False});
+        windows.push_back({ children[i], attributes.x, attributes.y, attributes.width, attributes.height,
+            attributes.border_width, attributes.override_redirect != False });
     }
     XFree(children);
     return windows;

@@ -26,8 +26,8 @@ struct TopLevelWindow {
 
 class XClient {
 public:
-    // Connects, retrying until the timeout, and paints the root window kBareRootColour. Throws std::runtime_error if it cannot, or if the
-    // server lacks XTest or XFixes.
+    // Connects, retrying until the timeout, and paints the root window kBareRootColour. Throws std::runtime_error if it
+    // cannot, or if the server lacks XTest or XFixes.
     explicit XClient(const std::string& display_name, milliseconds timeout = kPatience);
     ~XClient();
     XClient(const XClient&) = delete;
@@ -45,7 +45,7 @@ public:
     void PressKey(KeySym key);
     void ReleaseKey(KeySym key);
     void TapKey(KeySym key, Holding held = Holding::Nothing); // press and release, inside Shift if asked
-    void PressButton(unsigned button); // X numbering: 1 left, 2 middle, 3 right
+    void PressButton(unsigned button);                        // X numbering: 1 left, 2 middle, 3 right
     void ReleaseButton(unsigned button);
     void ClickButton(unsigned button);
     void MovePointer(int x, int y);

@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    int fds_[2] = {-1, -1};
+    int fds_[2] = { -1, -1 };
 };
 
 // Xvfb writes the display number it took, then a newline, once it is ready for clients.
@@ -48,7 +48,7 @@ int ReadDisplayNumber(int fd, const Deadline& deadline)
 {
     std::string text;
     while (!deadline.Passed()) {
-        pollfd ready{fd, POLLIN, 0};
+        pollfd ready { fd, POLLIN, 0 };
         const int polled = poll(&ready, 1, 100);
         if (polled < 0 && errno != EINTR)
             return -1;
@@ -76,8 +76,8 @@ XvfbServer::XvfbServer(ScreenSize size, const XvfbOptions& options)
     ChildSetup setup;
     // -displayfd lets Xvfb take the first display number that no other server holds (it locks it
     // atomically), which is what keeps parallel tests apart.
-    setup.command = {"/usr/bin/Xvfb", "-displayfd", std::to_string(display_fd.WriteEnd()),
-        "-screen", "0", Describe(size) + "x" + std::to_string(options.depth), "-nolisten", "tcp", "-noreset"};
+    setup.command = { "/usr/bin/Xvfb", "-displayfd", std::to_string(display_fd.WriteEnd()), "-screen", "0",
+        Describe(size) + "x" + std::to_string(options.depth), "-nolisten", "tcp", "-noreset" };
     setup.command.insert(setup.command.end(), options.arguments.begin(), options.arguments.end());
     setup.environment = EnvironmentWithout({});
     setup.stdout_fd = log_.Fd();
@@ -86,21 +86,18 @@ XvfbServer::XvfbServer(ScreenSize size, const XvfbOptions& options)
     process_ = std::make_unique<ChildProcess>(setup);
     display_fd.CloseWriteEnd();
 
-    const Deadline deadline{kPatience};
+    const Deadline deadline { kPatience };
     display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), deadline);
     if (display_number_ < 0) {
         std::string what = "Xvfb did not come up";
         if (auto status = process_->Poll())
-            what += " (" + (std::ostringstream{} << *status).str() + ")";
+            what += " (" + (std::ostringstream {} << *status).str() + ")";
         else
             what += " within " + std::to_string(kPatience.count() / 1000) + " s";
         throw std::runtime_error(what + "; it printed:\n" + Log());
     }
 }
 
-XvfbServer::~XvfbServer()
-{
-    process_->Stop(SIGTERM);
-}
+XvfbServer::~XvfbServer() { process_->Stop(SIGTERM); }
 
 } // namespace window_test

@@ -34,7 +34,7 @@ public:
 
 private:
     ScreenSize size_;
-    CaptureFile log_{"xvfb-log"};
+    CaptureFile log_ { "xvfb-log" };
     std::unique_ptr<ChildProcess> process_;
     int display_number_ = -1;
 };
