@@ -1,10 +1,11 @@
-// The cost of one advance of Form1 on the headless host, for each of its six screens and
+// The cost of one advance of Form1 on the headless host, for each screen of the ring and
 // three frame sizes, beside the floor for that size: std::fill of a frame of 32-bit pixels.
 #include "bench/AllocationCount.h"
 #include "bench/RatioTable.h"
 #include "form1/Form1.h"
 #include "runtime/Application.h"
 #include "runtime/headless/HeadlessHost.h"
+#include "support/ScreenRing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +29,6 @@ struct FrameSize {
 };
 
 constexpr std::array<FrameSize, 3> frameSizes { { { 1920, 1080 }, { 3840, 2160 }, { 7680, 4320 } } };
-// Indexed by ScreenIndex - 1.
-constexpr std::array<const char*, 6> screenNames { "red", "green", "blue", "black", "white", "pattern" };
 constexpr int repetitions = 5;
 
 void CountAllocations(benchmark::State& state, std::uint64_t before)
@@ -63,7 +62,7 @@ void Advance(benchmark::State& state, FrameSize size, std::int16_t screen)
         state.SkipWithError("the headless host did not start");
         return;
     }
-    const std::int16_t previous = screen == 1 ? 6 : static_cast<std::int16_t>(screen - 1);
+    const auto previous = static_cast<std::int16_t>(screen == 1 ? model::ring.size() : screen - 1);
     const runtime::Event space = runtime::Event::KeyDown(32);
     const int presentsBefore = host.PresentCount();
     const std::uint64_t allocations = bench::AllocationsSoFar();
@@ -86,9 +85,10 @@ void RegisterAll()
     };
     for (const FrameSize size : frameSizes) {
         configure(benchmark::RegisterBenchmark((size.Name() + "/fill").c_str(), FillFloor, size));
-        for (std::int16_t screen = 1; screen <= 6; ++screen)
-            configure(benchmark::RegisterBenchmark(
-                (size.Name() + "/" + screenNames[screen - 1]).c_str(), Advance, size, screen));
+        for (std::size_t position = 0; position < model::ring.size(); ++position)
+            configure(
+                benchmark::RegisterBenchmark((size.Name() + "/" + std::string(model::ring[position].name)).c_str(),
+                    Advance, size, static_cast<std::int16_t>(position + 1)));
     }
 }
 

@@ -1,5 +1,5 @@
 // The real displaytest binary end to end on a private Xvfb, beside the image viewer a user
-// would otherwise reach for, feh -F --hide-pointer, showing the same six screens as PNG files
+// would otherwise reach for, feh -F --hide-pointer, showing the same screens as PNG files
 // taken from displaytest itself: start-up to the first full red screen, Space to the next
 // screen, CPU used while idle, and peak resident memory.
 //
@@ -13,8 +13,10 @@
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
 #include "bench/ScreenProbe.h"
+#include "harness/ExpectedScreens.h"
 #include "harness/XClient.h"
 #include "harness/XvfbServer.h"
+#include "support/ScreenRing.h"
 
 #include <X11/keysym.h>
 #include <stdlib.h>
@@ -33,11 +35,13 @@ namespace {
 
 using namespace window_test;
 
-// The ground colour of each screen of the ring, from the first: the pattern's is black.
-constexpr std::array<Rgb, 6> ringGround { kRed, kGreen, kBlue, kBlack, kWhite, kBlack };
-constexpr std::size_t patternIndex = 5;
-constexpr std::array<const char*, 6> screenFiles { "1-red.png", "2-green.png", "3-blue.png", "4-black.png",
-    "5-white.png", "6-pattern.png" };
+using Fingerprints = std::array<std::uint64_t, model::ring.size()>;
+
+// What the probe waits for after an advance: the ground of the screen at that position.
+Rgb GroundAt(std::size_t position) { return Hex(model::ring[position].ground); }
+
+std::string FileName(std::size_t position) { return model::FileStem(position) + ".png"; }
+
 // After start-up, before idle is measured: the program may still be settling its window.
 constexpr milliseconds settleTime { 500 };
 
@@ -119,17 +123,17 @@ struct Stage {
 
 // Runs displaytest through its ring once, saves each screen as a PNG file in `folder` and
 // returns their fingerprints.
-std::array<std::uint64_t, 6> TakeScreens(Stage& stage, const Program& displaytest, const std::string& folder)
+Fingerprints TakeScreens(Stage& stage, const Program& displaytest, const std::string& folder)
 {
-    std::array<std::uint64_t, 6> fingerprints {};
+    Fingerprints fingerprints {};
     bench::ProgramRun program(displaytest.command, stage.server.DisplayName());
-    if (!stage.probe.WaitFor(kRed))
+    if (!stage.probe.WaitFor(GroundAt(0)))
         throw std::runtime_error("displaytest did not start; " + program.Output());
-    for (std::size_t screen = 0; screen < ringGround.size(); ++screen) {
+    for (std::size_t screen = 0; screen < model::ring.size(); ++screen) {
         if (screen > 0)
-            (void)stage.Advance(program, displaytest.name, ringGround[screen]);
+            (void)stage.Advance(program, displaytest.name, GroundAt(screen));
         const ScreenImage image = stage.client.CaptureScreen();
-        bench::WritePng(image, folder + "/" + screenFiles[screen]);
+        bench::WritePng(image, folder + "/" + FileName(screen));
         fingerprints[screen] = Fingerprint(image);
     }
     program.Stop();
@@ -137,8 +141,8 @@ std::array<std::uint64_t, 6> TakeScreens(Stage& stage, const Program& displaytes
     return fingerprints;
 }
 
-Figures Measure(Stage& stage, const Program& program, const std::array<std::uint64_t, 6>& screens,
-    const Options& options, std::uint64_t frameBytes)
+Figures Measure(
+    Stage& stage, const Program& program, const Fingerprints& screens, const Options& options, std::uint64_t frameBytes)
 {
     Figures figures;
     std::unique_ptr<bench::ProgramRun> run;
@@ -149,12 +153,12 @@ Figures Measure(Stage& stage, const Program& program, const std::array<std::uint
         }
         const auto started = Clock::now();
         run = std::make_unique<bench::ProgramRun>(program.command, stage.server.DisplayName());
-        const auto shown = stage.probe.WaitFor(kRed);
+        const auto shown = stage.probe.WaitFor(GroundAt(0));
         if (!shown)
             throw std::runtime_error(program.name + " did not show red; " + run->Output());
         figures.startupMs.push_back(Milliseconds(*shown - started));
     }
-    if (!stage.client.WaitForScreen(Solid(kRed)))
+    if (!stage.client.WaitForScreen(Solid(GroundAt(0))))
         throw std::runtime_error(program.name + " did not turn the whole screen red");
 
     std::this_thread::sleep_for(settleTime);
@@ -164,18 +168,18 @@ Figures Measure(Stage& stage, const Program& program, const std::array<std::uint
     figures.idle = { after.nanoseconds - before.nanoseconds, after.ticks - before.ticks };
 
     // Once round the ring with every pixel compared, back to red: both show the same pixels.
-    for (std::size_t screen = 0; screen <= ringGround.size(); ++screen) {
-        const std::size_t index = screen % ringGround.size();
+    for (std::size_t screen = 0; screen <= model::ring.size(); ++screen) {
+        const std::size_t index = screen % model::ring.size();
         if (screen > 0)
-            (void)stage.Advance(*run, program.name, ringGround[index]);
+            (void)stage.Advance(*run, program.name, GroundAt(index));
         if (index == screen && Fingerprint(stage.client.CaptureScreen()) != screens[index])
             throw std::runtime_error(
                 program.name + " shows screen " + std::to_string(index + 1) + " with other pixels than displaytest");
     }
     for (int advance = 0; advance < options.advances; ++advance) {
-        const std::size_t next = static_cast<std::size_t>(advance + 1) % ringGround.size();
-        figures.advanceMs.push_back(stage.Advance(*run, program.name, ringGround[next]));
-        if (next == patternIndex)
+        const std::size_t next = model::PositionAfter(advance + 1);
+        figures.advanceMs.push_back(stage.Advance(*run, program.name, GroundAt(next)));
+        if (model::ring[next].pattern)
             figures.patternMs.push_back(figures.advanceMs.back());
     }
 
@@ -209,7 +213,7 @@ void PrintRow(const std::string& size, const char* measure, double ours, double 
 
 void PrintTable(const Options& options, const std::vector<std::pair<ScreenSize, std::array<Figures, 2>>>& results)
 {
-    std::printf("\nEnd to end under Xvfb: displaytest beside feh -F --hide-pointer showing the same six screens\n");
+    std::printf("\nEnd to end under Xvfb: displaytest beside feh -F --hide-pointer showing the same screens\n");
     std::printf(
         "(start-up: %d runs from exec; Space: %d advances; idle: %d s with no input; ratio feh/displaytest)\n\n",
         options.startups, options.advances, options.idleSeconds);
@@ -306,8 +310,8 @@ int main(int argc, char** argv)
         const TemporaryFolder folder;
         const Program displaytest { "displaytest", { DISPLAYTEST_BINARY } };
         Program feh { "feh", { bench::FindOnPath("feh"), "-F", "--hide-pointer" } };
-        for (const char* file : screenFiles)
-            feh.command.push_back(folder.Path() + "/" + file);
+        for (std::size_t position = 0; position < model::ring.size(); ++position)
+            feh.command.push_back(folder.Path() + "/" + FileName(position));
 
         std::vector<std::pair<ScreenSize, std::array<Figures, 2>>> results;
         for (const ScreenSize size : options.sizes) {

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Captures the six screens of the real program on a private Xvfb as small PNG files.
+"""Captures the screens of the real program on a private Xvfb as small PNG files.
 
 Starts Xvfb (320x200) on a free display, runs the displaytest binary given on it, saves the
-screen it shows, presses Space, and so on through all six, then ends it with Escape. The
-screen is read with xwd and written as PNG with the standard library; Space and Escape are
-sent with xdotool.
+screen it shows, presses Space, and so on once round the ring, then ends it with Escape. The
+ring (names and colours) comes from the test model through its screen-ring program. The
+screen is read with xwd and written as PNG; Space and Escape are sent with xdotool.
 
-Usage: capture-screens.py BINARY OUTPUT_DIR [--check]
+Usage: capture-screens.py BINARY SCREEN_RING OUTPUT_DIR [--check]
 With --check it writes nothing and fails when a picture in OUTPUT_DIR differs from the screen.
 """
 
@@ -19,8 +19,6 @@ import time
 import zlib
 
 WIDTH, HEIGHT = 320, 200
-SCREENS = [("1-red", 0xFF0000), ("2-green", 0x00FF00), ("3-blue", 0x0000FF),
-           ("4-black", 0x000000), ("5-white", 0xFFFFFF), ("6-pattern", None)]
 PATIENCE = 10.0  # seconds for anything to happen before giving up
 
 
@@ -109,7 +107,19 @@ def wait_for_new_screen(env, program, previous):
     raise CaptureError("the screen did not change after Space")
 
 
-def capture_all(binary):
+def read_ring(screen_ring):
+    """[(file stem, 0xRRGGBB of a solid screen or None for the pattern)], in the ring's order."""
+    lines = subprocess.run([screen_ring], capture_output=True, text=True, check=True).stdout.splitlines()
+    ring = []
+    for line in lines:
+        stem, ground, kind = line.split()
+        ring.append((stem, int(ground, 16) if kind == "solid" else None))
+    if not ring:
+        raise CaptureError(f"{screen_ring} printed no screens")
+    return ring
+
+
+def capture_all(binary, ring):
     server, display = start_xvfb()
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     env["DISPLAY"] = display
@@ -119,7 +129,7 @@ def capture_all(binary):
         program = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         pictures = {}
-        for number, (name, colour) in enumerate(SCREENS):
+        for number, (name, colour) in enumerate(ring):
             if number > 0:
                 subprocess.run(["xdotool", "key", "space"], env=env, check=True)
             rows = wait_for_new_screen(env, program, previous)
@@ -142,11 +152,11 @@ def capture_all(binary):
 
 def main():
     arguments = [a for a in sys.argv[1:] if a != "--check"]
-    if len(arguments) != 2:
-        sys.exit("usage: capture-screens.py BINARY OUTPUT_DIR [--check]")
-    binary, out = arguments[0], pathlib.Path(arguments[1])
+    if len(arguments) != 3:
+        sys.exit("usage: capture-screens.py BINARY SCREEN_RING OUTPUT_DIR [--check]")
+    binary, screen_ring, out = arguments[0], arguments[1], pathlib.Path(arguments[2])
     try:
-        pictures = capture_all(binary)
+        pictures = capture_all(binary, read_ring(screen_ring))
     except (CaptureError, subprocess.SubprocessError, OSError) as error:
         sys.exit(f"capture-screens: {error}")
     if "--check" in sys.argv[1:]:

@@ -1,12 +1,12 @@
 #include "FormSession.h"
 
-#include "ExpectedScreen.h"
 #include "GuardedHost.h"
 
 #include "form1/Form1.h"
 #include "runtime/Application.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/headless/HeadlessHost.h"
+#include "support/ExpectedScreen.h"
 
 #include <cstring>
 #include <exception>
@@ -16,6 +16,8 @@ namespace fuzz {
 
 namespace {
 
+using model::ExpectedScreen;
+using model::Size;
 using runtime::Event;
 
 // Enough steps for several trips round the ring with resizes in between.
@@ -102,7 +104,7 @@ std::string Text(Size size) { return std::to_string(size.width) + "x" + std::to_
 struct Model {
     enum class Ending { Running, Restored, Closed };
 
-    int screen = 1;
+    long advances = 0;
     bool leftPressed = false;
     Ending ending = Ending::Running;
     Size formCanvas;  // the size of the canvas the form draws into
@@ -110,30 +112,20 @@ struct Model {
 
     void Advance()
     {
-        screen = screen % 6 + 1;
-        if (screen == 6)
+        ++advances;
+        if (model::ScreenAfter(advances).pattern)
             patternArea = formCanvas.width > 0 && formCanvas.height > 0 ? formCanvas : Size {};
     }
 
     [[nodiscard]] ExpectedScreen Screen() const
     {
         if (ending == Ending::Restored)
-            return ExpectedScreen::Solid({ 0xC0, 0xC0, 0xC0 });
-        switch (screen) {
-        case 1:
-            return ExpectedScreen::Solid({ 0xFF, 0, 0 });
-        case 2:
-            return ExpectedScreen::Solid({ 0, 0xFF, 0 });
-        case 3:
-            return ExpectedScreen::Solid({ 0, 0, 0xFF });
-        case 4:
-            return ExpectedScreen::Solid({ 0, 0, 0 });
-        case 5:
-            return ExpectedScreen::Solid({ 0xFF, 0xFF, 0xFF });
-        default:
-            return ExpectedScreen::Pattern(patternArea);
-        }
+            return ExpectedScreen::Solid(model::restoredGround);
+        return ExpectedScreen::Of(model::ScreenAfter(advances), patternArea);
     }
+
+    // The ScreenIndex of the screen due.
+    [[nodiscard]] int Index() const { return static_cast<int>(model::PositionAfter(advances)) + 1; }
 
     // Takes in one event the program handles; returns whether the frame must change.
     bool Take(const Event& event, Size hostSize)
@@ -314,11 +306,11 @@ private:
     std::optional<std::string> Check(const std::string& when)
     {
         const form1::Form1& form = guarded_.form;
-        if (form.ScreenIndex < 1 || form.ScreenIndex > 6)
+        if (form.ScreenIndex < 1 || form.ScreenIndex > static_cast<int>(model::ring.size()))
             return Fail(when + ": ScreenIndex is " + std::to_string(form.ScreenIndex));
-        if (model_.ending == Model::Ending::Running && form.ScreenIndex != model_.screen)
+        if (model_.ending == Model::Ending::Running && form.ScreenIndex != model_.Index())
             return Fail(when + ": screen " + std::to_string(form.ScreenIndex) + " is shown where "
-                + std::to_string(model_.screen) + " is due");
+                + std::to_string(model_.Index()) + " is due");
         if (headless_.form.ScreenIndex != form.ScreenIndex)
             return Fail(when + ": the headless host shows another screen");
         if (auto damage = guarded_.host.Damage())

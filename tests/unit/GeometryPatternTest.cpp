@@ -1,9 +1,8 @@
 #include "HeadlessSession.h"
-#include "support/PatternExpectation.h"
+#include "support/ExpectedScreen.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <variant>
 
 namespace {
@@ -15,27 +14,13 @@ HeadlessSession& ToPattern(HeadlessSession& session)
     return session;
 }
 
-// Every pixel compared; the message names how many differ and the first of them.
+// Every pixel compared with the pattern drawn for the frame's own size.
 testing::AssertionResult MatchesPattern(const HeadlessSession& session)
 {
     const runtime::Canvas& frame = session.host.Frame();
-    const PatternExpectation expected(frame.width, frame.height);
-    long differing = 0;
-    std::ostringstream first;
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const bool white = session.host.PixelAt(x, y) == ::white;
-            const bool black = session.host.PixelAt(x, y) == ::black;
-            if ((expected.White(x, y) && white) || (!expected.White(x, y) && black))
-                continue;
-            if (differing++ == 0)
-                first << " first at (" << x << ", " << y << "), expected "
-                      << (expected.White(x, y) ? "white" : "black");
-        }
-    if (differing == 0)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << differing << " pixels differ from the pattern at " << frame.width << "x"
-                                       << frame.height << ";" << first.str();
+    if (const auto difference = model::ExpectedScreen::Pattern({ frame.width, frame.height }).Compare(frame))
+        return testing::AssertionFailure() << *difference;
+    return testing::AssertionSuccess();
 }
 
 }

@@ -1,4 +1,5 @@
 #include "HeadlessSession.h"
+#include "support/ExpectedScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -6,41 +7,40 @@
 
 namespace {
 
-// What screen n (1 to 6) looks like at its top left pixel, which the pattern's frame paints white.
-runtime::Rgb CornerOf(int screen)
+// Every pixel of the frame compared with screen n (1 to 6) of the ring.
+testing::AssertionResult ShowsScreen(const HeadlessSession& session, int screen)
 {
-    constexpr runtime::Rgb corners[] = { red, green, blue, black, white, white };
-    return corners[screen - 1];
-}
-
-bool ShowsScreen(const HeadlessSession& session, int screen)
-{
-    if (screen == 6)
-        return session.host.PixelAt(0, 0) == white && session.host.PixelAt(1, 1) == black;
-    return session.Solid(CornerOf(screen));
+    const runtime::Canvas& frame = session.host.Frame();
+    const auto expected = model::ExpectedScreen::Of(model::ScreenAfter(screen - 1), { frame.width, frame.height });
+    if (const auto difference = expected.Compare(frame))
+        return testing::AssertionFailure() << "screen " << screen << ": " << *difference;
+    return testing::AssertionSuccess();
 }
 
 }
 
-TEST(ScreenRing, RunsRedGreenBlueBlackWhitePatternAndBackToRed)
+TEST(ScreenRing, RunsThroughEveryScreenInOrderAndBackToTheFirst)
 {
     HeadlessSession session;
     ASSERT_TRUE(ShowsScreen(session, 1));
-    for (int expected : { 2, 3, 4, 5, 6, 1, 2 }) {
+    const int screens = static_cast<int>(model::ring.size());
+    for (int advances = 1; advances <= screens + 1; ++advances) {
         session.Space();
+        const int expected = advances % screens + 1;
         EXPECT_EQ(session.form.ScreenIndex, expected);
-        EXPECT_TRUE(ShowsScreen(session, expected)) << "screen " << expected;
+        EXPECT_TRUE(ShowsScreen(session, expected));
     }
 }
 
-TEST(ScreenRing, SixAdvancesComeBackToTheSameScreenFromEveryStart)
+TEST(ScreenRing, OnceRoundComesBackToTheSameScreenFromEveryStart)
 {
-    for (int start = 1; start <= 6; ++start) {
+    const int screens = static_cast<int>(model::ring.size());
+    for (int start = 1; start <= screens; ++start) {
         HeadlessSession session;
         for (int i = 1; i < start; ++i)
             session.Space();
         ASSERT_EQ(session.form.ScreenIndex, start);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < screens; ++i)
             session.Click();
         EXPECT_EQ(session.form.ScreenIndex, start);
         EXPECT_TRUE(ShowsScreen(session, start)) << "screen " << start;

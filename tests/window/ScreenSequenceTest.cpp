@@ -3,6 +3,7 @@
 
 #include "harness/ExpectedScreens.h"
 #include "harness/ProgramOnScreen.h"
+#include "support/ScreenRing.h"
 
 #include <X11/keysym.h>
 
@@ -56,12 +57,10 @@ TEST_P(ScreenRingTest, StepsThroughEveryScreenExactly)
     ProgramOnScreen run(c.size);
     ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
 
-    const ScreenCheck ring[] = { Solid(kGreen), Solid(kBlue), Solid(kBlack), Solid(kWhite),
-        SameAs(PatternImage(c.size, c.size)), Solid(kRed), Solid(kGreen) };
-    int step = 0;
-    for (const ScreenCheck& next : ring) {
+    // Once round and on to the second screen: the last wraps round to the first.
+    for (long advances = 1; advances <= static_cast<long>(model::ring.size()) + 1; ++advances) {
         c.advance.send(run.client);
-        ASSERT_TRUE(run.WaitForScreen(next)) << "after advance " << ++step;
+        ASSERT_TRUE(run.WaitForScreen(ScreenAfter(advances, c.size))) << "after advance " << advances;
     }
     EXPECT_TRUE(run.client.PointerImageIsBlank()) << "the pointer stays hidden on every screen";
 

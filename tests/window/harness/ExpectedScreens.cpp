@@ -1,27 +1,39 @@
 #include "harness/ExpectedScreens.h"
 
-#include "support/PatternExpectation.h"
+#include "support/ExpectedScreen.h"
+
+#include <vector>
 
 namespace window_test {
 
+namespace {
+
+// The server's pixels, as ScreenImage holds them.
+constexpr runtime::PixelFormat hexFormat { 16, 8, 0 };
+
+}
+
+Rgb Hex(runtime::Rgb colour) { return hexFormat.Encode(colour); }
+
 ScreenImage PatternImage(ScreenSize drawnFor, ScreenSize shown)
 {
-    const PatternExpectation pattern(drawnFor.width, drawnFor.height);
-    ScreenImage image(shown, kBlack);
-    for (int y = 0; y < shown.height; ++y)
+    const auto pattern = model::ExpectedScreen::Pattern({ drawnFor.width, drawnFor.height });
+    ScreenImage image(shown, Hex(model::black));
+    std::vector<std::uint32_t> row;
+    for (int y = 0; y < shown.height; ++y) {
+        pattern.Row(y, shown.width, hexFormat, row);
         for (int x = 0; x < shown.width; ++x)
-            if (pattern.White(x, y))
-                image.Set(x, y, kWhite);
+            image.Set(x, y, row[static_cast<std::size_t>(x)]);
+    }
     return image;
 }
 
 ScreenCheck ScreenAfter(long advances, ScreenSize size)
 {
-    static constexpr Rgb solid[] = { kRed, kGreen, kBlue, kBlack, kWhite };
-    const long index = advances % 6;
-    if (index < 5)
-        return Solid(solid[index]);
-    return SameAs(PatternImage(size, size));
+    const model::RingScreen& screen = model::ScreenAfter(advances);
+    if (screen.pattern)
+        return SameAs(PatternImage(size, size));
+    return Solid(Hex(screen.ground));
 }
 
 testing::AssertionResult SettlesOn(ProgramOnScreen& run, const ScreenCheck& check, milliseconds timeout)

@@ -1,14 +1,19 @@
 #pragma once
-// The screens the program shows, as checks on what the server shows.
+// The screens the program shows, from the test model, as checks on what the server shows.
 
 #include "harness/ProgramOnScreen.h"
 #include "harness/ScreenImage.h"
+
+#include "runtime/Color.h"
 
 namespace window_test {
 
 // The pattern as drawn for a client area of drawnFor pixels, seen on a screen of size shown
 // (no larger than drawnFor: a pattern is kept as it was drawn until its next visit).
 [[nodiscard]] ScreenImage PatternImage(ScreenSize drawnFor, ScreenSize shown);
+
+// 0xRRGGBB, as the server's pixels are compared.
+[[nodiscard]] Rgb Hex(runtime::Rgb colour);
 
 // The screen after the given number of advances from the start, on a screen of that size.
 [[nodiscard]] ScreenCheck ScreenAfter(long advances, ScreenSize size);

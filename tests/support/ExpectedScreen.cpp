@@ -1,14 +1,11 @@
-#include "ExpectedScreen.h"
+#include "support/ExpectedScreen.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace fuzz {
+namespace model {
 
 namespace {
-
-constexpr runtime::Rgb black { 0, 0, 0 };
-constexpr runtime::Rgb white { 0xFF, 0xFF, 0xFF };
 
 // The row offset of the first-octant circle point in column offset x, for radius r >= 1
 // and x >= 1: the pixel row whose centre lies nearest the circle from inside, i.e. the
@@ -62,6 +59,11 @@ ExpectedScreen ExpectedScreen::Pattern(Size drawnFor)
     return screen;
 }
 
+ExpectedScreen ExpectedScreen::Of(const RingScreen& screen, Size patternDrawnFor)
+{
+    return screen.pattern ? Pattern(patternDrawnFor) : Solid(screen.ground);
+}
+
 std::string ExpectedScreen::Describe() const
 {
     if (pattern_)
@@ -70,13 +72,12 @@ std::string ExpectedScreen::Describe() const
         + std::to_string(colour_.blue);
 }
 
-void ExpectedScreen::ExpectedRow(
-    int y, int width, const runtime::PixelFormat& format, std::vector<std::uint32_t>& row) const
+void ExpectedScreen::Row(int y, int width, const runtime::PixelFormat& format, std::vector<std::uint32_t>& row) const
 {
     row.assign(static_cast<std::size_t>(width), format.Encode(colour_));
     if (!pattern_)
         return;
-    const std::uint32_t ink = format.Encode(white);
+    const std::uint32_t ink = format.Encode(patternInk);
     const auto set = [&](std::int64_t x) {
         if (x >= 0 && x < width)
             row[static_cast<std::size_t>(x)] = ink;
@@ -111,7 +112,7 @@ std::optional<std::string> ExpectedScreen::Compare(const runtime::Canvas& canvas
         return std::nullopt;
     std::vector<std::uint32_t> row;
     for (int y = 0; y < canvas.height; ++y) {
-        ExpectedRow(y, canvas.width, canvas.format, row);
+        Row(y, canvas.width, canvas.format, row);
         const std::uint32_t* actual = canvas.Row(y);
         const auto [expected, seen] = std::mismatch(row.begin(), row.end(), actual);
         if (expected == row.end())
@@ -121,7 +122,7 @@ std::optional<std::string> ExpectedScreen::Compare(const runtime::Canvas& canvas
         return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of the " + std::to_string(canvas.width)
             + "x" + std::to_string(canvas.height) + " canvas is " + std::to_string(got.red) + ","
             + std::to_string(got.green) + "," + std::to_string(got.blue) + " (raw " + std::to_string(*seen) + ") where "
-            + Describe() + " has " + (*expected == canvas.format.Encode(white) ? "white" : "the ground");
+            + Describe() + " has " + (*expected == canvas.format.Encode(patternInk) ? "white" : "the ground");
     }
     return std::nullopt;
 }
