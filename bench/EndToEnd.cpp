@@ -99,7 +99,7 @@ struct Stage {
 
     void WaitUntilBare()
     {
-        if (!probe.WaitFor(kBareRootColour))
+        if (!probe.WaitFor(bareRootColour))
             throw std::runtime_error("a window stayed on the screen after its program ended");
         FocusFollowsPointer();
     }

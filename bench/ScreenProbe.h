@@ -27,7 +27,7 @@ public:
     // Polls until every probed pixel shows `colour`; the time it was first seen, or nullopt
     // when the timeout passes first.
     [[nodiscard]] std::optional<window_test::Clock::time_point> WaitFor(
-        window_test::Rgb colour, window_test::milliseconds timeout = window_test::kPatience);
+        window_test::Rgb colour, window_test::milliseconds timeout = window_test::patience);
 
 private:
     [[nodiscard]] window_test::Rgb PixelAt(int x, int y);

@@ -29,7 +29,7 @@ struct Failure {
     const char* line;
 };
 
-const Failure kFailures[] = {
+const Failure failures[] = {
     { "OutOfMemory", [] { throw std::bad_alloc(); }, "out of memory" },
     { "NoThread", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
         "unexpected failure: Resource temporarily unavailable" },
@@ -38,7 +38,7 @@ const Failure kFailures[] = {
 
 class UnexpectedFailureTest : public testing::TestWithParam<Failure> { };
 
-INSTANTIATE_TEST_SUITE_P(Failures, UnexpectedFailureTest, testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Failures, UnexpectedFailureTest, testing::ValuesIn(failures),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 }

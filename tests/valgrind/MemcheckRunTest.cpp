@@ -14,8 +14,8 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kScreen { 320, 240 };
-constexpr milliseconds kValgrindPatience { 120'000 };
+constexpr ScreenSize screenSize { 320, 240 };
+constexpr milliseconds valgrindPatience { 120'000 };
 
 ChildSetup UnderMemcheck(const std::string& display, int logFd)
 {
@@ -35,31 +35,31 @@ ChildSetup UnderMemcheck(const std::string& display, int logFd)
 
 TEST(MemcheckRunTest, FindsNoMemoryErrorThroughAWholeSession)
 {
-    XvfbServer server(kScreen);
+    XvfbServer server(screenSize);
     XClient client(server.DisplayName());
     CaptureFile log("memcheck-log");
     ChildProcess program(UnderMemcheck(server.DisplayName(), log.Fd()));
     const auto report = [&] { return "memcheck said:\n" + log.Contents(); };
 
-    ASSERT_TRUE(client.WaitForScreen(Solid(kRed), kValgrindPatience)) << report();
-    client.MovePointer(kScreen.width / 2, kScreen.height / 2);
+    ASSERT_TRUE(client.WaitForScreen(Solid(red), valgrindPatience)) << report();
+    client.MovePointer(screenSize.width / 2, screenSize.height / 2);
     for (int advances = 1; advances <= 6; ++advances) {
         if (advances == 3)
             client.ClickButton(1);
         else
             client.TapKey(XK_space);
-        ASSERT_TRUE(client.WaitForScreen(ScreenAfter(advances, kScreen), kValgrindPatience)) << report();
+        ASSERT_TRUE(client.WaitForScreen(ScreenAfter(advances, screenSize), valgrindPatience)) << report();
         if (advances == 5) {
             OtherWindow cover(client, 40, 30, 200, 100, 0x123456);
             ASSERT_TRUE(client.WaitForScreen(
                 [](const ScreenImage& image) {
                     return image.At(100, 60) == 0x123456 ? testing::AssertionSuccess() : testing::AssertionFailure();
                 },
-                kValgrindPatience));
+                valgrindPatience));
         }
     }
     client.TapKey(XK_Escape);
-    const auto status = program.WaitForExit(kValgrindPatience);
+    const auto status = program.WaitForExit(valgrindPatience);
     ASSERT_TRUE(status) << "still running after Escape; " << report();
     EXPECT_EQ(*status, ExitStatus::Code(0)) << report();
     const std::string said = log.Contents();

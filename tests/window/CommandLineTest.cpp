@@ -32,10 +32,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest,
 TEST_P(CommandLineTest, IsIgnored)
 {
     ProgramOnScreen run({ 320, 200 }, GetParam().values);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
 
     run.client.TapKey(XK_space);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kGreen)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(green)));
 
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));

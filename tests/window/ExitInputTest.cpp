@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ExitInputTest,
 TEST_P(ExitInputTest, EndsTheProgramWithStatusZero)
 {
     ProgramOnScreen run({ 1024, 768 });
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
 
     GetParam().send(run.client);
 

@@ -20,7 +20,7 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kScreen { 320, 240 };
+constexpr ScreenSize screenSize { 320, 240 };
 
 struct ExitPath {
     const char* name;
@@ -30,7 +30,7 @@ struct ExitPath {
 
 void Signal(ProgramOnScreen& run, int signal) { ASSERT_EQ(kill(run.program.Pid(), signal), 0); }
 
-const ExitPath kExitPaths[] = {
+const ExitPath exitPaths[] = {
     { "Escape", [](ProgramOnScreen& run, Window) { run.client.TapKey(XK_Escape); } },
     { "RightPress", [](ProgramOnScreen& run, Window) { run.client.PressButton(3); } },
     { "WindowClose",
@@ -61,22 +61,22 @@ const ExitPath kExitPaths[] = {
 
 class ExitPathTest : public testing::TestWithParam<ExitPath> { };
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExitPathTest, testing::ValuesIn(kExitPaths),
+INSTANTIATE_TEST_SUITE_P(Paths, ExitPathTest, testing::ValuesIn(exitPaths),
     [](const testing::TestParamInfo<ExitPath>& info) { return std::string(info.param.name); });
 
 } // namespace
 
 TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
 {
-    ProgramOnScreen run(kScreen);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     const auto window = WaitForProgramWindow(run.client);
     ASSERT_TRUE(window);
     // From the screen with most drawn on it, the pointer over the window and hidden.
-    run.client.MovePointer(kScreen.width / 2, kScreen.height / 2);
+    run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
     for (int i = 0; i < 5; ++i)
         run.client.TapKey(XK_space);
-    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(5, kScreen)));
+    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(5, screenSize)));
     ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
 
     GetParam().send(run, *window);
@@ -85,7 +85,7 @@ TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
     EXPECT_EQ(run.program.Stdout(), "");
     EXPECT_EQ(run.program.Stderr(), "");
     EXPECT_FALSE(FindProgramWindow(run.client)) << "the window is still there";
-    EXPECT_TRUE(run.client.WaitForScreen(Solid(kBareRootColour)));
+    EXPECT_TRUE(run.client.WaitForScreen(Solid(bareRootColour)));
     EXPECT_FALSE(run.client.PointerImageIsBlank()) << "the pointer is still hidden";
 }
 
@@ -94,11 +94,11 @@ TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
 TEST(ExitPathTest, TheDisplayServerGoingAwayEndsItWithOneLine)
 {
     for (int round = 0; round < 5; ++round) {
-        auto server = std::make_unique<XvfbServer>(kScreen);
+        auto server = std::make_unique<XvfbServer>(screenSize);
         ProgramUnderTest program(server->DisplayName());
         {
             XClient client(server->DisplayName());
-            ASSERT_TRUE(client.WaitForScreen(Solid(kRed)));
+            ASSERT_TRUE(client.WaitForScreen(Solid(red)));
             if (round % 2)
                 client.TapKey(XK_space);
         }
@@ -113,8 +113,8 @@ TEST(ExitPathTest, TheDisplayServerGoingAwayEndsItWithOneLine)
 // normal exit waits on it for ever, so a signal must end the program without it.
 TEST(ExitPathTest, ASignalEndsItWhenTheDisplayServerStopsAnswering)
 {
-    ProgramOnScreen run(kScreen);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     ASSERT_EQ(kill(run.server.Pid(), SIGSTOP), 0);
     ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
     const auto status = run.program.WaitForExit(milliseconds { 30'000 });

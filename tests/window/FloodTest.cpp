@@ -17,16 +17,16 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kScreen { 320, 240 };
-constexpr int kFlood = 10'000;
+constexpr ScreenSize screenSize { 320, 240 };
+constexpr int floodPresses = 10'000;
 // Seen: about 0.1 MB more after a second round, 17 MB more at the peak than at the start
 // (the queues). AddressSanitizer keeps freed memory aside for a while, so it needs more room.
 #ifdef DISPLAYTEST_SANITIZED
-constexpr long kGrowthAllowedKb = 8 * 1024;
-constexpr long kPeakGrowthAllowedKb = 256 * 1024;
+constexpr long growthAllowedKb = 8 * 1024;
+constexpr long peakGrowthAllowedKb = 256 * 1024;
 #else
-constexpr long kGrowthAllowedKb = 1024;
-constexpr long kPeakGrowthAllowedKb = 64 * 1024;
+constexpr long growthAllowedKb = 1024;
+constexpr long peakGrowthAllowedKb = 64 * 1024;
 #endif
 
 struct Memory {
@@ -75,9 +75,9 @@ void FloodClicks(XClient& client, int count)
 
 TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
 {
-    ProgramOnScreen run(kScreen);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
-    run.client.MovePointer(kScreen.width / 2, kScreen.height / 2);
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
+    run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
     const Memory atStart = MemoryOf(run.program.Pid());
 
     // The first round grows the queues that hold events waiting to be handled (Xlib's and
@@ -85,13 +85,13 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     long advances = 0;
     Memory afterRound[2];
     for (int round = 0; round < 2; ++round) {
-        FloodSpace(run.client, kFlood);
-        advances += kFlood;
-        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen)))
+        FloodSpace(run.client, floodPresses);
+        advances += floodPresses;
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, screenSize)))
             << "after " << advances << " advances, the last by Space";
-        FloodClicks(run.client, kFlood);
-        advances += kFlood;
-        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, kScreen)))
+        FloodClicks(run.client, floodPresses);
+        advances += floodPresses;
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, screenSize)))
             << "after " << advances << " advances, the last by clicks";
         afterRound[round] = MemoryOf(run.program.Pid());
     }
@@ -99,13 +99,13 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
         std::to_string(atStart.residentKb) + " at start, " + std::to_string(afterRound[0].residentKb) + " and "
             + std::to_string(afterRound[1].residentKb) + " after each round, peak "
             + std::to_string(afterRound[1].peakKb));
-    EXPECT_LE(afterRound[1].residentKb - afterRound[0].residentKb, kGrowthAllowedKb)
+    EXPECT_LE(afterRound[1].residentKb - afterRound[0].residentKb, growthAllowedKb)
         << "the memory grew in the second round";
-    EXPECT_LE(afterRound[1].peakKb - atStart.peakKb, kPeakGrowthAllowedKb);
+    EXPECT_LE(afterRound[1].peakKb - atStart.peakKb, peakGrowthAllowedKb);
 
     // 40,000 advances leave the screen before the pattern.
     FloodSpace(run.client, 1);
-    EXPECT_TRUE(SettlesOn(run, ScreenAfter(advances + 1, kScreen)));
+    EXPECT_TRUE(SettlesOn(run, ScreenAfter(advances + 1, screenSize)));
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(run.program.Stderr(), "");

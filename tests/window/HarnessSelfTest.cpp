@@ -13,7 +13,7 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kSmallScreen { 320, 240 };
+constexpr ScreenSize smallScreen { 320, 240 };
 
 // A plain window of the test's own, drawn by its background alone.
 Window ShowWindow(XClient& client, int x, int y, int width, int height, Rgb colour)
@@ -43,33 +43,33 @@ std::vector<XEvent> PendingEvents(Display* display)
 
 TEST(ScreenImageTest, SaysWhichPixelsDifferAndWhere)
 {
-    ScreenImage image({ 4, 3 }, kRed);
-    EXPECT_TRUE(IsSolid(image, kRed));
-    image.Set(2, 0, kBlue);
-    image.Set(1, 2, kGreen);
+    ScreenImage image({ 4, 3 }, red);
+    EXPECT_TRUE(IsSolid(image, red));
+    image.Set(2, 0, blue);
+    image.Set(1, 2, green);
 
-    const testing::AssertionResult solid = IsSolid(image, kRed);
+    const testing::AssertionResult solid = IsSolid(image, red);
     ASSERT_FALSE(solid);
     EXPECT_STREQ(solid.message(),
         "2 of 12 pixels differ, all within (1, 0)-(2, 2); the first, at (2, 0), is 0x0000FF where 0xFF0000 was "
         "expected");
-    EXPECT_EQ(CountPixels(image, kRed), 10);
+    EXPECT_EQ(CountPixels(image, red), 10);
 
-    const testing::AssertionResult other_size = MatchesImage(image, ScreenImage({ 3, 4 }, kRed));
+    const testing::AssertionResult other_size = MatchesImage(image, ScreenImage({ 3, 4 }, red));
     ASSERT_FALSE(other_size);
     EXPECT_STREQ(other_size.message(), "the image is 4x3, 3x4 was expected");
 }
 
 TEST(HarnessTest, ReadsBackWhatIsOnTheScreen)
 {
-    XvfbServer server(kSmallScreen);
+    XvfbServer server(smallScreen);
     XClient client(server.DisplayName());
-    ASSERT_EQ(client.Size(), kSmallScreen);
-    ASSERT_TRUE(client.WaitForScreen(Solid(kBareRootColour)));
+    ASSERT_EQ(client.Size(), smallScreen);
+    ASSERT_TRUE(client.WaitForScreen(Solid(bareRootColour)));
     EXPECT_FALSE(client.PointerImageIsBlank()) << "the bare root window shows the server's own pointer";
 
     ShowWindow(client, 10, 20, 100, 50, 0x123456);
-    ScreenImage expected(kSmallScreen, kBareRootColour);
+    ScreenImage expected(smallScreen, bareRootColour);
     for (int y = 20; y < 70; ++y)
         for (int x = 10; x < 110; ++x)
             expected.Set(x, y, 0x123456);
@@ -78,16 +78,16 @@ TEST(HarnessTest, ReadsBackWhatIsOnTheScreen)
 
 TEST(HarnessTest, ParallelServersTakeDifferentDisplays)
 {
-    XvfbServer first(kSmallScreen);
-    XvfbServer second(kSmallScreen);
+    XvfbServer first(smallScreen);
+    XvfbServer second(smallScreen);
     EXPECT_NE(first.DisplayNumber(), second.DisplayNumber());
 }
 
 TEST(HarnessTest, InputArrivesAsTheKeysAndButtonsAskedFor)
 {
-    XvfbServer server(kSmallScreen);
+    XvfbServer server(smallScreen);
     XClient client(server.DisplayName());
-    ShowWindow(client, 0, 0, kSmallScreen.width, kSmallScreen.height, 0x123456);
+    ShowWindow(client, 0, 0, smallScreen.width, smallScreen.height, 0x123456);
     ASSERT_TRUE(client.WaitForScreen(Solid(0x123456)));
     client.MovePointer(50, 60);
     PendingEvents(client.Raw()); // nothing before the input counts

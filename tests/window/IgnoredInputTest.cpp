@@ -20,7 +20,7 @@ struct IgnoredInput {
 };
 
 // Space and a left click step to the next screen, so they are not here; nor is a left release.
-const IgnoredInput kIgnoredInputs[] = {
+const IgnoredInput ignoredInputs[] = {
     { "MiddleClick", [](XClient& x) { x.ClickButton(2); } },
     { "LeftPressHeld", [](XClient& x) { x.PressButton(1); } },
     { "KeyA", [](XClient& x) { x.TapKey(XK_a); } },
@@ -41,7 +41,7 @@ const IgnoredInput kIgnoredInputs[] = {
 
 class IgnoredInputTest : public testing::TestWithParam<IgnoredInput> { };
 
-INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInputTest, testing::ValuesIn(kIgnoredInputs),
+INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInputTest, testing::ValuesIn(ignoredInputs),
     [](const testing::TestParamInfo<IgnoredInput>& info) { return info.param.name; });
 
 } // namespace
@@ -49,15 +49,15 @@ INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInputTest, testing::ValuesIn(kIgnoredInp
 TEST_P(IgnoredInputTest, ChangesNothing)
 {
     ProgramOnScreen run({ 1024, 768 });
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
 
     GetParam().send(run.client);
 
-    EXPECT_TRUE(run.KeepsScreen(Solid(kRed)));
+    EXPECT_TRUE(run.KeepsScreen(Solid(red)));
     // One Space after it lands on exactly the next screen: the input did not advance late.
     run.client.TapKey(XK_space);
-    EXPECT_TRUE(run.WaitForScreen(Solid(kGreen)));
-    EXPECT_TRUE(run.KeepsScreen(Solid(kGreen)));
+    EXPECT_TRUE(run.WaitForScreen(Solid(green)));
+    EXPECT_TRUE(run.KeepsScreen(Solid(green)));
     // Escape still works afterwards, and since events are handled in order, the input above has
     // been read by the time the program ends.
     run.client.TapKey(XK_Escape);

@@ -15,7 +15,7 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kScreen { 320, 240 };
+constexpr ScreenSize screenSize { 320, 240 };
 
 int PressesOf(XClient& client, KeySym key)
 {
@@ -35,8 +35,8 @@ int PressesOf(XClient& client, KeySym key)
 
 TEST(KeyRepeatTest, AHeldSpaceStepsOncePerRepeat)
 {
-    ProgramOnScreen run(kScreen);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     const auto window = WaitForProgramWindow(run.client);
     ASSERT_TRUE(window);
     XSelectInput(run.client.Raw(), *window, KeyPressMask);
@@ -49,7 +49,7 @@ TEST(KeyRepeatTest, AHeldSpaceStepsOncePerRepeat)
     const int presses = PressesOf(run.client, XK_space);
     ASSERT_GT(presses, 2) << "the server did not repeat the held key";
     RecordProperty("presses", presses);
-    EXPECT_TRUE(SettlesOn(run, ScreenAfter(presses, kScreen))) << "after " << presses << " presses";
+    EXPECT_TRUE(SettlesOn(run, ScreenAfter(presses, screenSize))) << "after " << presses << " presses";
 
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));

@@ -16,15 +16,15 @@ using namespace window_test;
 namespace {
 
 // The largest screen a test goes to: Xvfb's framebuffer, which RandR cannot grow.
-constexpr ScreenSize kFramebuffer { 1280, 1024 };
-constexpr ScreenSize kStart { 1024, 768 };
-constexpr ScreenSize kSmaller { 800, 600 };
+constexpr ScreenSize framebufferSize { 1280, 1024 };
+constexpr ScreenSize startSize { 1024, 768 };
+constexpr ScreenSize smallerSize { 800, 600 };
 
 // Passes if the top-left area of the screen has colour and everything else the bare root.
 ScreenCheck WindowOnlyIn(ScreenSize area, Rgb colour)
 {
     return [area, colour](const ScreenImage& image) {
-        ScreenImage expected(image.Size(), kBareRootColour);
+        ScreenImage expected(image.Size(), bareRootColour);
         for (int y = 0; y < std::min(area.height, image.Height()); ++y)
             for (int x = 0; x < std::min(area.width, image.Width()); ++x)
                 expected.Set(x, y, colour);
@@ -40,8 +40,8 @@ void Advance(XClient& client, int times)
 
 // Xvfb with room to grow, set to the start size before the program starts.
 struct ResizableDisplay {
-    ResizableDisplay() { ChangeResolution(client, kStart); }
-    XvfbServer server { kFramebuffer };
+    ResizableDisplay() { ChangeResolution(client, startSize); }
+    XvfbServer server { framebufferSize };
     XClient client { server.DisplayName() };
 };
 
@@ -49,7 +49,7 @@ class ResolutionChangeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(WaitForScreen(Solid(kRed)));
+        ASSERT_TRUE(WaitForScreen(Solid(red)));
         const auto found = WaitForProgramWindow(display.client);
         ASSERT_TRUE(found);
         window = *found;
@@ -79,35 +79,35 @@ protected:
 
 TEST_F(ResolutionChangeTest, FillsTheNewSizeTheWindowManagerGivesIt)
 {
-    ChangeResolution(display.client, kFramebuffer);
-    PlaceWindow(display.client, window, 0, 0, kFramebuffer);
-    EXPECT_TRUE(WaitForScreen(Solid(kRed))) << "the window was not filled at its new size";
+    ChangeResolution(display.client, framebufferSize);
+    PlaceWindow(display.client, window, 0, 0, framebufferSize);
+    EXPECT_TRUE(WaitForScreen(Solid(red))) << "the window was not filled at its new size";
 
     Advance(display.client, 5);
-    ASSERT_TRUE(WaitForScreen(SameAs(PatternImage(kFramebuffer, kFramebuffer))));
+    ASSERT_TRUE(WaitForScreen(SameAs(PatternImage(framebufferSize, framebufferSize))));
 
-    ChangeResolution(display.client, kSmaller);
-    PlaceWindow(display.client, window, 0, 0, kSmaller);
-    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kFramebuffer, kSmaller))))
+    ChangeResolution(display.client, smallerSize);
+    PlaceWindow(display.client, window, 0, 0, smallerSize);
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(framebufferSize, smallerSize))))
         << "the pattern should stay as it was drawn until its next visit";
 
     Advance(display.client, 6);
-    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kSmaller, kSmaller))))
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(smallerSize, smallerSize))))
         << "the next visit should draw it for the new size";
     ExpectEscapeEndsIt();
 }
 
 TEST_F(ResolutionChangeTest, GoesOnWhenNothingResizesTheWindow)
 {
-    ChangeResolution(display.client, kFramebuffer);
-    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(kStart, kRed)));
+    ChangeResolution(display.client, framebufferSize);
+    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(startSize, red)));
     display.client.MovePointer(100, 100);
     Advance(display.client, 1);
-    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(kStart, kGreen)));
+    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(startSize, green)));
 
-    ChangeResolution(display.client, kSmaller);
-    EXPECT_TRUE(WaitForScreen(Solid(kGreen)));
+    ChangeResolution(display.client, smallerSize);
+    EXPECT_TRUE(WaitForScreen(Solid(green)));
     Advance(display.client, 4);
-    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(kStart, kSmaller))));
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(startSize, smallerSize))));
     ExpectEscapeEndsIt();
 }

@@ -20,7 +20,7 @@ struct Advance {
     std::function<void(XClient&)> send;
 };
 
-const Advance kAdvances[] = {
+const Advance advanceInputs[] = {
     { "Space", [](XClient& x) { x.TapKey(XK_space); } },
     { "ShiftSpace", [](XClient& x) { x.TapKey(XK_space, Holding::Shift); } },
     { "Click", [](XClient& x) { x.ClickButton(1); } },
@@ -38,7 +38,7 @@ std::vector<RingCase> RingCases()
 {
     std::vector<RingCase> cases;
     for (const ScreenSize size : { ScreenSize { 1024, 768 }, ScreenSize { 1023, 767 } })
-        for (const Advance& advance : kAdvances)
+        for (const Advance& advance : advanceInputs)
             cases.push_back({ size, advance });
     return cases;
 }
@@ -55,7 +55,7 @@ TEST_P(ScreenRingTest, StepsThroughEveryScreenExactly)
 {
     const RingCase& c = GetParam();
     ProgramOnScreen run(c.size);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
 
     // Once round and on to the second screen: the last wraps round to the first.
     for (long advances = 1; advances <= static_cast<long>(model::ring.size()) + 1; ++advances) {
@@ -72,17 +72,17 @@ TEST_P(ScreenRingTest, StepsThroughEveryScreenExactly)
 TEST(ScreenRing, ADoubleClickAdvancesTwice)
 {
     ProgramOnScreen run({ 640, 480 });
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     run.client.ClickButton(1);
     run.client.ClickButton(1);
-    EXPECT_TRUE(run.WaitForScreen(Solid(kBlue)));
-    EXPECT_TRUE(run.KeepsScreen(Solid(kBlue)));
+    EXPECT_TRUE(run.WaitForScreen(Solid(blue)));
+    EXPECT_TRUE(run.KeepsScreen(Solid(blue)));
 }
 
 TEST(ScreenRing, EscapeEndsItFromThePattern)
 {
     ProgramOnScreen run({ 640, 480 });
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     for (int i = 0; i < 5; ++i)
         run.client.TapKey(XK_space);
     ASSERT_TRUE(run.WaitForScreen(SameAs(PatternImage({ 640, 480 }, { 640, 480 }))));

@@ -29,17 +29,17 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kScreen { 320, 240 };
-const std::string kPrefix = "displaytest: cannot open the display: ";
+constexpr ScreenSize screenSize { 320, 240 };
+const std::string prefix = "displaytest: cannot open the display: ";
 
 testing::AssertionResult SaysWhyInOneLine(ProgramUnderTest& program)
 {
     if (auto ended = program.EndsWith(ExitStatus::Code(1)); !ended)
         return ended;
     const std::string error = program.Stderr();
-    if (!error.starts_with(kPrefix) || error.size() <= kPrefix.size() + 1 || !error.ends_with('\n')
+    if (!error.starts_with(prefix) || error.size() <= prefix.size() + 1 || !error.ends_with('\n')
         || std::count(error.begin(), error.end(), '\n') != 1 || !program.Stdout().empty())
-        return testing::AssertionFailure() << "expected one line \"" << kPrefix << "<reason>\"; " << program.Output();
+        return testing::AssertionFailure() << "expected one line \"" << prefix << "<reason>\"; " << program.Output();
     return testing::AssertionSuccess() << error;
 }
 
@@ -151,7 +151,7 @@ void ExpectNothingLeft(XClient& client)
 TEST(StartFailureTest, ADisplayThatRefusesTheConnection)
 {
     const std::string cookie = WriteCookie(TemporaryPath("cookie"));
-    XvfbServer server(kScreen, { .depth = 24, .arguments = { "-auth", cookie } });
+    XvfbServer server(screenSize, { .depth = 24, .arguments = { "-auth", cookie } });
     {
         const ScopedEnvironment withCookie("XAUTHORITY", cookie);
         XClient allowed(server.DisplayName()); // the server takes clients that have the cookie
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, UnusableDepthTest, testing::Values(8, 15, 16, 3
 
 TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)
 {
-    XvfbServer server(kScreen, { .depth = GetParam(), .arguments = {} });
+    XvfbServer server(screenSize, { .depth = GetParam(), .arguments = {} });
     XClient client(server.DisplayName());
     ProgramUnderTest program(server.DisplayName());
     const testing::AssertionResult said = SaysWhyInOneLine(program);
@@ -224,7 +224,7 @@ TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
 // program waits for it (a server may be slow), but a signal still ends it.
 TEST(StartFailureTest, ASignalEndsTheWaitForADisplayThatDoesNotAnswer)
 {
-    XvfbServer server(kScreen);
+    XvfbServer server(screenSize);
     ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
     ProgramUnderTest program(server.DisplayName());
     std::this_thread::sleep_for(milliseconds { 300 });

@@ -22,7 +22,7 @@ TEST_P(StartupTest, CoversTheWholeScreenInRed)
 {
     const ScreenSize size = GetParam();
     ProgramOnScreen run(size);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
 
     const std::vector<TopLevelWindow> windows = run.client.MappedTopLevelWindows();
     ASSERT_EQ(windows.size(), 1u) << "the program should show exactly one window";
@@ -38,7 +38,7 @@ TEST_P(StartupTest, HidesThePointerOverTheWindow)
 {
     const ScreenSize size = GetParam();
     ProgramOnScreen run(size);
-    ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
 
     const struct {
         int x, y;

@@ -16,8 +16,8 @@ using namespace window_test;
 
 namespace {
 
-constexpr ScreenSize kScreen { 640, 480 };
-constexpr Rgb kOtherColour = 0x123456;
+constexpr ScreenSize screenSize { 640, 480 };
+constexpr Rgb otherColour = 0x123456;
 
 void Advance(XClient& client, int times)
 {
@@ -33,16 +33,16 @@ struct Shown {
     friend void PrintTo(const Shown& shown, std::ostream* out) { *out << shown.name; }
 };
 
-const Shown kShown[] = {
-    { "Red", 0, Solid(kRed) },
-    { "Pattern", 5, SameAs(PatternImage(kScreen, kScreen)) },
+const Shown shownScreens[] = {
+    { "Red", 0, Solid(red) },
+    { "Pattern", 5, SameAs(PatternImage(screenSize, screenSize)) },
 };
 
 class WindowLifeTest : public testing::TestWithParam<Shown> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(run.WaitForScreen(Solid(kRed)));
+        ASSERT_TRUE(run.WaitForScreen(Solid(red)));
         const auto found = WaitForProgramWindow(run.client);
         ASSERT_TRUE(found) << "the program's window was not found";
         window = *found;
@@ -55,17 +55,17 @@ protected:
     {
         const bool onPattern = GetParam().advances == 5;
         run.client.TapKey(XK_space);
-        EXPECT_TRUE(run.WaitForScreen(Solid(onPattern ? kRed : kGreen))) << "Space no longer advances";
+        EXPECT_TRUE(run.WaitForScreen(Solid(onPattern ? red : green))) << "Space no longer advances";
         run.client.TapKey(XK_Escape);
         EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
         EXPECT_EQ(run.program.Stderr(), "");
     }
 
-    ProgramOnScreen run { kScreen };
+    ProgramOnScreen run { screenSize };
     Window window = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowLifeTest, testing::ValuesIn(kShown),
+INSTANTIATE_TEST_SUITE_P(Screens, WindowLifeTest, testing::ValuesIn(shownScreens),
     [](const testing::TestParamInfo<Shown>& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowLifeTest, testing::ValuesIn(kShown),
 TEST_P(WindowLifeTest, RepaintsWhatAnotherWindowCoveredWhenItGoes)
 {
     {
-        OtherWindow cover(run.client, 100, 80, 300, 200, kOtherColour);
+        OtherWindow cover(run.client, 100, 80, 300, 200, otherColour);
         ASSERT_TRUE(run.WaitForScreen([](const ScreenImage& image) {
-            return image.At(250, 180) == kOtherColour ? testing::AssertionSuccess()
+            return image.At(250, 180) == otherColour ? testing::AssertionSuccess()
                                                       : testing::AssertionFailure() << "the other window is not shown";
         }));
         cover.Unmap();
@@ -83,8 +83,8 @@ TEST_P(WindowLifeTest, RepaintsWhatAnotherWindowCoveredWhenItGoes)
     }
     // A window destroyed over it, and one that covers all of it.
     {
-        OtherWindow cover(run.client, -10, -10, kScreen.width + 20, kScreen.height + 20, kOtherColour);
-        ASSERT_TRUE(run.WaitForScreen(Solid(kOtherColour)));
+        OtherWindow cover(run.client, -10, -10, screenSize.width + 20, screenSize.height + 20, otherColour);
+        ASSERT_TRUE(run.WaitForScreen(Solid(otherColour)));
     }
     EXPECT_TRUE(run.WaitForScreen(GetParam().check)) << "the uncovered screen was not repainted";
     ExpectInputStillWorks();
@@ -115,7 +115,7 @@ TEST_P(WindowLifeTest, RepaintsWhenHiddenAndShownAgain)
 {
     for (int round = 0; round < 3; ++round) {
         UnmapWindow(run.client, window);
-        ASSERT_TRUE(run.WaitForScreen(Solid(kBareRootColour))) << "the window did not go";
+        ASSERT_TRUE(run.WaitForScreen(Solid(bareRootColour))) << "the window did not go";
         ASSERT_TRUE(run.program.IsRunning());
         MapWindow(run.client, window);
         EXPECT_TRUE(run.WaitForScreen(GetParam().check)) << "the window came back without its screen, round " << round;

@@ -125,7 +125,7 @@ ExitStatus ChildProcess::Stop(int signal)
     if (auto status = Poll())
         return *status;
     kill(pid_, signal);
-    if (auto status = WaitForExit(kPatience))
+    if (auto status = WaitForExit(patience))
         return *status;
     kill(pid_, SIGKILL);
     int raw = 0;

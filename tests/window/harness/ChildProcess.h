@@ -43,7 +43,7 @@ public:
 
     // The status once the process has ended, without waiting; nullopt while it runs.
     std::optional<ExitStatus> Poll();
-    std::optional<ExitStatus> WaitForExit(milliseconds timeout = kPatience);
+    std::optional<ExitStatus> WaitForExit(milliseconds timeout = patience);
 
     // Sends signal, and waits for the end; falls back to SIGKILL if it does not come.
     ExitStatus Stop(int signal);

@@ -10,7 +10,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How long to wait for the X server or the program before calling it a hang.
-inline constexpr milliseconds kPatience { 10'000 };
+inline constexpr milliseconds patience { 10'000 };
 
 class Deadline {
 public:
@@ -28,6 +28,6 @@ private:
 void PollPause();
 
 // Polls condition until it holds (true) or the timeout passes (false).
-[[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout = kPatience);
+[[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout = patience);
 
 } // namespace window_test

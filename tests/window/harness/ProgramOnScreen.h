@@ -9,18 +9,18 @@
 namespace window_test {
 
 // Long enough for a running program to have answered an input it was sent.
-inline constexpr milliseconds kQuietPeriod { 500 };
+inline constexpr milliseconds quietPeriod { 500 };
 
 class ProgramOnScreen {
 public:
     explicit ProgramOnScreen(ScreenSize size, const std::vector<std::string>& arguments = {});
 
     // Polls the screen until check passes; fails at once, saying how, if the program ends first.
-    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = kPatience);
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = patience);
 
     // Passes if, all through period, the program runs and every capture passes check. Seeing that
     // an input changed nothing needs such a watch; keep it short, it is no timing requirement.
-    testing::AssertionResult KeepsScreen(const ScreenCheck& check, milliseconds period = kQuietPeriod);
+    testing::AssertionResult KeepsScreen(const ScreenCheck& check, milliseconds period = quietPeriod);
 
     // Declared in the order they start; they stop in reverse, the program first.
     XvfbServer server;

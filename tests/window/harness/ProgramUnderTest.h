@@ -24,14 +24,14 @@ public:
 
     [[nodiscard]] pid_t Pid() const { return process_.Pid(); }
     [[nodiscard]] std::optional<ExitStatus> Ended() { return process_.Poll(); } // nullopt while it runs
-    std::optional<ExitStatus> WaitForExit(milliseconds timeout = kPatience) { return process_.WaitForExit(timeout); }
+    std::optional<ExitStatus> WaitForExit(milliseconds timeout = patience) { return process_.WaitForExit(timeout); }
     [[nodiscard]] std::string Stdout() const { return stdout_.Contents(); }
     [[nodiscard]] std::string Stderr() const { return stderr_.Contents(); }
 
     // Passes if it is still running; otherwise says how it ended and what it printed.
     testing::AssertionResult IsRunning();
     // Waits for it to end and passes if it ended with expected.
-    testing::AssertionResult EndsWith(ExitStatus expected, milliseconds timeout = kPatience);
+    testing::AssertionResult EndsWith(ExitStatus expected, milliseconds timeout = patience);
     // What it printed, for failure messages.
     [[nodiscard]] std::string Output() const;
 

@@ -13,11 +13,11 @@ namespace window_test {
 // A pixel as 0xRRGGBB, the way the tests write expected colours.
 using Rgb = std::uint32_t;
 
-inline constexpr Rgb kBlack = 0x000000;
-inline constexpr Rgb kWhite = 0xFFFFFF;
-inline constexpr Rgb kRed = 0xFF0000;
-inline constexpr Rgb kGreen = 0x00FF00;
-inline constexpr Rgb kBlue = 0x0000FF;
+inline constexpr Rgb black = 0x000000;
+inline constexpr Rgb white = 0xFFFFFF;
+inline constexpr Rgb red = 0xFF0000;
+inline constexpr Rgb green = 0x00FF00;
+inline constexpr Rgb blue = 0x0000FF;
 
 struct ScreenSize {
     int width = 0;

@@ -30,7 +30,7 @@ private:
 // The program's top-level window (the one titled "Form1"), mapped or not; nullopt if there is none.
 [[nodiscard]] std::optional<Window> FindProgramWindow(XClient& client);
 // Waits for the program's window to appear.
-[[nodiscard]] std::optional<Window> WaitForProgramWindow(XClient& client, milliseconds timeout = kPatience);
+[[nodiscard]] std::optional<Window> WaitForProgramWindow(XClient& client, milliseconds timeout = patience);
 
 void UnmapWindow(XClient& client, Window window);
 void MapWindow(XClient& client, Window window);

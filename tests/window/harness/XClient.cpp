@@ -70,7 +70,7 @@ XClient::XClient(const std::string& display_name, milliseconds timeout)
     const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
     const Window root = DefaultRootWindow(display_);
     XSetWindowBackground(
-        display_, root, PixelValue(kBareRootColour, visual->red_mask, visual->green_mask, visual->blue_mask));
+        display_, root, PixelValue(bareRootColour, visual->red_mask, visual->green_mask, visual->blue_mask));
     XClearWindow(display_, root);
     XSync(display_, False);
 }
@@ -92,7 +92,7 @@ ScreenImage XClient::CaptureScreen()
     if (!raw)
         throw std::runtime_error("XGetImage of the root window failed");
 
-    ScreenImage image(size, kBlack);
+    ScreenImage image(size, black);
     const bool plain_32_bit = raw->bits_per_pixel == 32 && raw->red_mask == 0xFF0000 && raw->green_mask == 0x00FF00
         && raw->blue_mask == 0x0000FF && raw->byte_order == LSBFirst;
     for (int y = 0; y < size.height; ++y) {

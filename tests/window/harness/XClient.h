@@ -14,7 +14,7 @@ namespace window_test {
 
 // The root window's colour, which the client sets when it connects: what the screen shows where no
 // window covers it, chosen to be none of the colours the program draws.
-inline constexpr Rgb kBareRootColour = 0x3C5A78;
+inline constexpr Rgb bareRootColour = 0x3C5A78;
 
 enum class Holding { Nothing, Shift };
 
@@ -26,9 +26,9 @@ struct TopLevelWindow {
 
 class XClient {
 public:
-    // Connects, retrying until the timeout, and paints the root window kBareRootColour. Throws std::runtime_error if it
+    // Connects, retrying until the timeout, and paints the root window bareRootColour. Throws std::runtime_error if it
     // cannot, or if the server lacks XTest or XFixes.
-    explicit XClient(const std::string& display_name, milliseconds timeout = kPatience);
+    explicit XClient(const std::string& display_name, milliseconds timeout = patience);
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
@@ -39,7 +39,7 @@ public:
     // The whole root window as shown, windows on it included.
     [[nodiscard]] ScreenImage CaptureScreen();
     // Polls the screen until check passes; on timeout, says why the last capture failed it.
-    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = kPatience);
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = patience);
 
     // Every input call returns once the server has handled it (the program may not have yet).
     void PressKey(KeySym key);

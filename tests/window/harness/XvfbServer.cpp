@@ -86,14 +86,14 @@ XvfbServer::XvfbServer(ScreenSize size, const XvfbOptions& options)
     process_ = std::make_unique<ChildProcess>(setup);
     display_fd.CloseWriteEnd();
 
-    const Deadline deadline { kPatience };
+    const Deadline deadline { patience };
     display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), deadline);
     if (display_number_ < 0) {
         std::string what = "Xvfb did not come up";
         if (auto status = process_->Poll())
             what += " (" + (std::ostringstream {} << *status).str() + ")";
         else
-            what += " within " + std::to_string(kPatience.count() / 1000) + " s";
+            what += " within " + std::to_string(patience.count() / 1000) + " s";
         throw std::runtime_error(what + "; it printed:\n" + Log());
     }
 }
