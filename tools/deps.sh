@@ -9,7 +9,8 @@ for task in "$@"; do
         build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev
                             libwayland-dev wayland-protocols) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
-                            libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind xkb-data) ;;
+                            libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind xkb-data
+                            qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev zlib1g-dev feh
                             python3) ;;
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3) ;;

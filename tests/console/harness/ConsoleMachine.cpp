@@ -1,0 +1,280 @@
+#include "harness/ConsoleMachine.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace console_test {
+
+using window_test::Deadline;
+
+std::string Describe(const MachineSetup& setup)
+{
+    return std::string(setup.display == Display::Bochs ? "bochs " : "virtio-gpu ") + window_test::Describe(setup.size);
+}
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+int ConnectWhenListening(const std::string& path, const Deadline& deadline)
+{
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        close(fd);
+        if (deadline.Passed())
+            throw std::runtime_error("QEMU did not open " + path);
+        window_test::PollPause();
+    }
+}
+
+std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::string& directory)
+{
+    const std::string image = DISPLAYTEST_CONSOLE_IMAGE;
+    const std::string width = std::to_string(setup.size.width);
+    const std::string height = std::to_string(setup.size.height);
+    std::string display;
+    if (setup.display == Display::Bochs) {
+        display = "bochs-display,xres=" + width + ",yres=" + height;
+        // Without room for the frame and a high enough refresh limit, QEMU drops large modes.
+        if (setup.size.width * setup.size.height > 1920 * 1200)
+            display += ",vgamem=128M,refresh_rate=50000";
+    } else {
+        display = "virtio-gpu-pci,xres=" + width + ",yres=" + height;
+    }
+    return {
+        "/usr/bin/qemu-system-x86_64",
+        "-accel",
+        "tcg", // KVM is not usable on the machines the tests run on
+        "-m",
+        "768",
+        "-smp",
+        std::to_string(setup.processors),
+        "-nodefaults",
+        "-no-user-config",
+        "-vga",
+        "none",
+        "-display",
+        "none",
+        "-no-reboot",
+        "-kernel",
+        image + "/kernel/vmlinux",
+        "-initrd",
+        image + "/initramfs.cpio",
+        "-append",
+        "console=ttyS0 quiet panic=-1 consoleblank=0",
+        "-device",
+        display,
+        "-device",
+        "virtio-mouse-pci",
+        "-serial",
+        "file:" + directory + "/kernel.log",
+        "-chardev",
+        "socket,id=control,path=" + directory + "/control,server=on,wait=off",
+        "-serial",
+        "chardev:control",
+        "-qmp",
+        "unix:" + directory + "/qmp,server=on,wait=off",
+    };
+}
+
+} // namespace
+
+ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
+    : setup_(setup)
+{
+    char pattern[] = "/tmp/displaytest-console.XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error(std::string("cannot make a folder for the machine: ") + std::strerror(errno));
+    directory_ = pattern;
+    qemu_ = std::make_unique<window_test::ChildProcess>(window_test::ChildSetup {
+        .command = QemuCommand(setup, directory_),
+        .environment = window_test::EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY" }),
+    });
+
+    const Deadline deadline { kGuestPatience };
+    qmp_ = ConnectWhenListening(directory_ + "/qmp", deadline);
+    control_ = ConnectWhenListening(directory_ + "/control", deadline);
+    ReadLine(qmp_, qmpBuffer_, deadline); // the greeting
+    Qmp(R"({"execute":"qmp_capabilities"})");
+    for (;;) {
+        const std::string line = ReadLine(control_, controlBuffer_, deadline);
+        if (line == "@@ready")
+            break;
+    }
+}
+
+ConsoleMachine::~ConsoleMachine()
+{
+    if (control_ >= 0) {
+        Send(control_, "poweroff -f\n");
+        close(control_);
+    }
+    if (qmp_ >= 0)
+        close(qmp_);
+    if (qemu_ && !qemu_->WaitForExit(milliseconds { 10'000 }))
+        qemu_->Stop(SIGTERM);
+    qemu_.reset();
+    for (const char* name : { "/kernel.log", "/control", "/qmp", "/screen.ppm" })
+        unlink((directory_ + name).c_str());
+    rmdir(directory_.c_str());
+}
+
+void ConsoleMachine::Send(int fd, const std::string& text)
+{
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = write(fd, text.data() + sent, text.size() - sent);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("the virtual machine hung up");
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string ConsoleMachine::ReadLine(int fd, std::string& buffer, const Deadline& deadline)
+{
+    for (;;) {
+        if (const auto end = buffer.find('\n'); end != std::string::npos) {
+            std::string line = buffer.substr(0, end);
+            buffer.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return line;
+        }
+        if (deadline.Passed())
+            throw std::runtime_error("the virtual machine stopped answering; its kernel said:\n" + KernelLog());
+        pollfd wait { fd, POLLIN, 0 };
+        if (poll(&wait, 1, 100) <= 0)
+            continue;
+        char chunk[65536];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            throw std::runtime_error("the virtual machine hung up; its kernel said:\n" + KernelLog());
+        if (n > 0)
+            buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::string ConsoleMachine::Qmp(const std::string& command)
+{
+    Send(qmp_, command + "\n");
+    const Deadline deadline { kGuestPatience };
+    for (;;) {
+        std::string line = ReadLine(qmp_, qmpBuffer_, deadline);
+        if (line.starts_with(R"({"return")"))
+            return line;
+        if (line.starts_with(R"({"error")"))
+            throw std::runtime_error("QEMU refused " + command + ": " + line);
+        // Anything else is an asynchronous event.
+    }
+}
+
+GuestResult ConsoleMachine::Run(const std::string& command, milliseconds timeout)
+{
+    Send(control_, command + "\n");
+    const Deadline deadline { timeout };
+    GuestResult result;
+    for (;;) {
+        std::string line = ReadLine(control_, controlBuffer_, deadline);
+        if (line.starts_with("@@status ")) {
+            result.status = std::atoi(line.c_str() + 9);
+            return result;
+        }
+        result.output += line + "\n";
+    }
+}
+
+void ConsoleMachine::PressKeys(const std::vector<std::string>& keys)
+{
+    std::string list;
+    for (const std::string& key : keys)
+        list += std::string(list.empty() ? "" : ",") + R"({"type":"qcode","data":")" + key + R"("})";
+    Qmp(R"({"execute":"send-key","arguments":{"keys":[)" + list + "]}}");
+}
+
+void ConsoleMachine::Type(const std::string& text)
+{
+    for (const char c : text) {
+        if (c == '\n')
+            PressKeys({ "ret" });
+        else if (c == ' ')
+            PressKeys({ "spc" });
+        else
+            PressKeys({ std::string(1, c) });
+    }
+}
+
+void ConsoleMachine::MouseButton(const std::string& button, bool down)
+{
+    Qmp(R"({"execute":"input-send-event","arguments":{"events":[{"type":"btn","data":{"down":)"
+        + std::string(down ? "true" : "false") + R"(,"button":")" + button + R"("}}]}})");
+}
+
+ScreenImage ConsoleMachine::Screen()
+{
+    const std::string path = directory_ + "/screen.ppm";
+    Qmp(R"({"execute":"screendump","arguments":{"filename":")" + path + R"(","format":"ppm"}})");
+    const std::string file = ReadFile(path);
+    int width = 0;
+    int height = 0;
+    int header = 0;
+    if (std::sscanf(file.c_str(), "P6 %d %d 255%n", &width, &height, &header) != 2 || header == 0 || width <= 0
+        || height <= 0)
+        throw std::runtime_error("the screendump is not a PPM image");
+    ++header; // the one white-space byte after the maximum value
+    // QEMU 7.2 pads each row to four bytes; later versions do not.
+    const std::size_t stride = (file.size() - static_cast<std::size_t>(header)) / static_cast<std::size_t>(height);
+    if (stride < static_cast<std::size_t>(width) * 3)
+        throw std::runtime_error("the screendump is shorter than its header says");
+    ScreenImage image({ width, height }, 0);
+    for (int y = 0; y < height; ++y) {
+        const auto* row
+            = reinterpret_cast<const unsigned char*>(file.data()) + header + stride * static_cast<std::size_t>(y);
+        for (int x = 0; x < width; ++x, row += 3)
+            image.Set(x, y, (window_test::Rgb { row[0] } << 16) | (window_test::Rgb { row[1] } << 8) | row[2]);
+    }
+    return image;
+}
+
+testing::AssertionResult ConsoleMachine::WaitForScreen(const ScreenCheck& check, milliseconds timeout)
+{
+    const Deadline deadline { timeout };
+    for (;;) {
+        ScreenImage shown = Screen();
+        auto result = check(shown);
+        if (result || deadline.Passed())
+            return result ? result : result << window_test::SaveForInspection(shown);
+        window_test::PollPause();
+    }
+}
+
+std::string ConsoleMachine::KernelLog() const
+{
+    const std::string log = ReadFile(directory_ + "/kernel.log");
+    const std::size_t keep = 4000;
+    return log.size() > keep ? log.substr(log.size() - keep) : log;
+}
+
+} // namespace console_test

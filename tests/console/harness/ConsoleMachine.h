@@ -1,0 +1,80 @@
+#pragma once
+// A virtual machine with a text console on an emulated display (QEMU under software
+// emulation), driven from outside as a user would: keys and mouse buttons through QEMU's
+// input, the screen read back with its screendump. Inside, the guest's init answers shell
+// commands on a second serial port, for what the outside cannot see (exit status, stderr).
+
+#include "harness/ChildProcess.h"
+#include "harness/Deadline.h"
+#include "harness/ScreenImage.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace console_test {
+
+using window_test::milliseconds;
+using window_test::ScreenCheck;
+using window_test::ScreenImage;
+using window_test::ScreenSize;
+
+enum class Display { Bochs, VirtioGpu };
+
+struct MachineSetup {
+    Display display = Display::Bochs;
+    ScreenSize size { 1024, 768 };
+    int processors = 1;
+};
+std::string Describe(const MachineSetup& setup); // "bochs 1024x768"
+
+struct GuestResult {
+    int status = -1;
+    std::string output;
+};
+
+// How long a booting or busy emulated machine may take before it counts as hung.
+inline constexpr milliseconds kGuestPatience { 120'000 };
+
+class ConsoleMachine {
+public:
+    // Boots the image that the console_vm_image test made; throws std::runtime_error with the
+    // reason (and the kernel's log) if the machine does not come up.
+    explicit ConsoleMachine(const MachineSetup& setup);
+    ~ConsoleMachine();
+    ConsoleMachine(const ConsoleMachine&) = delete;
+    ConsoleMachine& operator=(const ConsoleMachine&) = delete;
+
+    [[nodiscard]] const MachineSetup& Setup() const { return setup_; }
+
+    // Runs one shell command line in the guest (not on its console) and returns its output.
+    GuestResult Run(const std::string& command, milliseconds timeout = kGuestPatience);
+
+    // QEMU's key names ("esc", "spc", "a"), pressed together and released.
+    void PressKeys(const std::vector<std::string>& keys);
+    // Types text of lower-case letters, digits, spaces and newlines, key by key.
+    void Type(const std::string& text);
+    // button: "left", "right" or "middle".
+    void MouseButton(const std::string& button, bool down);
+
+    [[nodiscard]] ScreenImage Screen();
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = kGuestPatience);
+
+    // The last lines the kernel wrote on its console, for failure messages.
+    [[nodiscard]] std::string KernelLog() const;
+
+private:
+    std::string Qmp(const std::string& command);
+    void Send(int fd, const std::string& text);
+    std::string ReadLine(int fd, std::string& buffer, const window_test::Deadline& deadline);
+
+    MachineSetup setup_;
+    std::string directory_;
+    std::unique_ptr<window_test::ChildProcess> qemu_;
+    int qmp_ = -1;
+    int control_ = -1;
+    std::string qmpBuffer_;
+    std::string controlBuffer_;
+};
+
+} // namespace console_test

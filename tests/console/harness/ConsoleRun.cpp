@@ -1,0 +1,92 @@
+#include "harness/ConsoleRun.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace console_test {
+
+namespace {
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::pair<int, int> ConsoleRowsColumns(ConsoleMachine& machine)
+{
+    const GuestResult size = machine.Run("console_size");
+    std::istringstream in(size.output);
+    int rows = 0;
+    int columns = 0;
+    if (!(in >> rows >> columns) || rows <= 0 || columns <= 0)
+        throw std::runtime_error("the console has no size: " + size.output);
+    return { rows, columns };
+}
+
+} // namespace
+
+ConsoleRun::ConsoleRun(ConsoleMachine& machine, const std::string& command, const std::string& marker)
+    : machine_(machine)
+{
+    machine_.Run("console_mark '" + marker + "'");
+    if (machine_.Run("prepare " + command).status != 0)
+        throw std::runtime_error("cannot prepare " + command);
+    machine_.Type("t\n");
+    const std::string pid = Trimmed(machine_.Run("started 60").output);
+    if (pid.empty())
+        throw std::runtime_error("the console's shell did not start " + command);
+    pid_ = std::stoi(pid);
+}
+
+std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
+{
+    const long seconds = (timeout.count() + 999) / 1000;
+    const std::string state = Trimmed(machine_.Run("ended " + std::to_string(seconds), timeout * 2).output);
+    if (state.starts_with("exit "))
+        return std::stoi(state.substr(5));
+    return std::nullopt;
+}
+
+std::string ConsoleRun::Stderr() { return machine_.Run("cat /run/stderr").output; }
+
+std::vector<std::string> ConsoleText(ConsoleMachine& machine)
+{
+    const auto [rows, columns] = ConsoleRowsColumns(machine);
+    const std::string text = machine.Run("console_text").output;
+    std::vector<std::string> lines;
+    for (int row = 0; row < rows; ++row) {
+        const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+        lines.push_back(start < text.size() ? Trimmed(text.substr(start, static_cast<std::size_t>(columns))) : "");
+    }
+    return lines;
+}
+
+int ConsoleRowHeight(ConsoleMachine& machine)
+{
+    return machine.Setup().size.height / ConsoleRowsColumns(machine).first;
+}
+
+ScreenCheck ShowsTextAsBefore(const ScreenImage& before, int rowHeight)
+{
+    return [before, rowHeight](const ScreenImage& shown) -> testing::AssertionResult {
+        if (shown.Size() != before.Size())
+            return testing::AssertionFailure() << "the screen is " << window_test::Describe(shown.Size()) << ", it was "
+                                               << window_test::Describe(before.Size());
+        for (int y = 0; y < rowHeight; ++y)
+            for (int x = 0; x < shown.Width(); ++x)
+                if (shown.At(x, y) != before.At(x, y))
+                    return testing::AssertionFailure()
+                        << "the console's first text row differs from before the run at (" << x << "," << y
+                        << "): " << window_test::HexColour(shown.At(x, y)) << ", was "
+                        << window_test::HexColour(before.At(x, y));
+        for (int y = 0; y < rowHeight; ++y)
+            for (int x = 0; x < before.Width(); ++x)
+                if (before.At(x, y) != before.At(0, 0))
+                    return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the console's first text row was blank before the run";
+    };
+}
+
+} // namespace console_test

@@ -1,0 +1,37 @@
+#pragma once
+// A program typed at the virtual machine's text console, as a user starts it there.
+
+#include "harness/ConsoleMachine.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace console_test {
+
+class ConsoleRun {
+public:
+    // Clears the console and writes marker on its first line, then types the command at the
+    // console's shell; returns once the program has started.
+    ConsoleRun(ConsoleMachine& machine, const std::string& command, const std::string& marker);
+
+    [[nodiscard]] int Pid() const { return pid_; }
+    // The exit status once it has ended; nullopt if it still runs after timeout.
+    std::optional<int> WaitForExit(milliseconds timeout = milliseconds { 30'000 });
+    [[nodiscard]] std::string Stderr();
+
+private:
+    ConsoleMachine& machine_;
+    int pid_ = 0;
+};
+
+// The text console's characters, one string a row.
+std::vector<std::string> ConsoleText(ConsoleMachine& machine);
+
+// Passes when the console shows its text again: the first text row (the marker, not blank)
+// in the same pixels as before.
+ScreenCheck ShowsTextAsBefore(const ScreenImage& before, int rowHeight);
+// The height in pixels of one text row on the console.
+int ConsoleRowHeight(ConsoleMachine& machine);
+
+} // namespace console_test

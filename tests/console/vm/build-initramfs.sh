@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the console virtual machine's initramfs (cpio newc, uncompressed: the emulated CPU
+# unpacks nothing): static busybox, the given programs with every library ldd names and the
+# dynamic loader, the kernel's display and input modules, the XKB data and the console's
+# keyboard settings, and the guest's /init.
+# Usage: build-initramfs.sh OUT.cpio KERNEL_DIR INIT PROGRAM...
+set -euo pipefail
+out=$(realpath -m "$1")
+kernel=$2
+init=$3
+shift 3
+
+root=$(mktemp -d "${out}.root.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root"/{bin,dev,proc,sys,run,tmp,etc/default,usr/bin,usr/share/X11,lib/modules}
+
+cp /bin/busybox "$root/bin/busybox"
+file_of() { readlink -f "$1"; }
+[[ "$(ldd /bin/busybox 2>&1 || true)" == *"not a dynamic executable"* ]] ||
+    { echo "build-initramfs: /bin/busybox is not static (busybox-static is needed)" >&2; exit 1; }
+
+copy_with_libraries() {
+    local program=$1 library
+    install -m 755 "$(file_of "$program")" "$root/usr/bin/$(basename "$program")"
+    # ldd prints "name => /path (addr)" per library and the loader as "/path (addr)".
+    for library in $(ldd "$program" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
+        mkdir -p "$root$(dirname "$library")"
+        [[ -e "$root$library" ]] || cp "$(file_of "$library")" "$root$library"
+    done
+}
+for program in "$@"; do
+    copy_with_libraries "$program"
+done
+
+cp "$kernel"/modules/*.ko "$root/lib/modules/"
+cp "$kernel/modules.load" "$root/lib/modules/"
+cp -r /usr/share/X11/xkb "$root/usr/share/X11/xkb"
+cat >"$root/etc/default/keyboard" <<'KEYBOARD'
+XKBMODEL="pc105"
+XKBLAYOUT="us"
+XKBVARIANT=""
+XKBOPTIONS=""
+BACKSPACE="guess"
+KEYBOARD
+install -m 755 "$init" "$root/init"
+
+(cd "$root" && find . -mindepth 1 | LC_ALL=C sort | cpio --quiet -o -H newc -R 0:0) >"$out.new"
+mv "$out.new" "$out"
