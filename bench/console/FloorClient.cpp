@@ -1,7 +1,8 @@
 // The console bench's floor: the least a program can do to show solid screens on a DRM
 // device and step them by key. One dumb buffer on the connected connector at the mode the
-// console has, red first; Space moves through green, blue, black and white; Escape ends it.
-// Keys come straight from every evdev keyboard; no console, VT or pointer handling.
+// console has, red first; Space or a left press moves through green, blue, black and white;
+// Escape or a right press ends it. Input comes straight from every evdev device; no console,
+// VT or pointer handling.
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -64,16 +65,16 @@ bool FindOutput(int fd, Output& output)
     return found;
 }
 
-std::vector<int> OpenKeyboards()
+std::vector<int> OpenInputDevices()
 {
-    std::vector<int> keyboards;
+    std::vector<int> devices;
     for (int i = 0; i < 32; ++i) {
         const std::string path = "/dev/input/event" + std::to_string(i);
         const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
-            keyboards.push_back(fd);
+            devices.push_back(fd);
     }
-    return keyboards;
+    return devices;
 }
 
 } // namespace
@@ -117,10 +118,9 @@ int main()
     if (drmModeSetCrtc(fd, output.crtc, framebuffer, 0, 0, &output.connector, 1, &output.mode) != 0)
         return Fail("floor: set CRTC");
 
-    const std::vector<int> keyboards = OpenKeyboards();
     std::vector<pollfd> waits;
-    for (const int keyboard : keyboards)
-        waits.push_back({ keyboard, POLLIN, 0 });
+    for (const int device : OpenInputDevices())
+        waits.push_back({ device, POLLIN, 0 });
     for (;;) {
         if (poll(waits.data(), waits.size(), -1) < 0)
             return Fail("floor: poll");
@@ -129,9 +129,9 @@ int main()
             while ((wait.revents & POLLIN) && read(wait.fd, &event, sizeof event) == sizeof event) {
                 if (event.type != EV_KEY || event.value != 1)
                     continue;
-                if (event.code == KEY_ESC)
+                if (event.code == KEY_ESC || event.code == BTN_RIGHT)
                     return 0;
-                if (event.code == KEY_SPACE) {
+                if (event.code == KEY_SPACE || event.code == BTN_LEFT) {
                     shown = (shown + 1) % std::size(colours);
                     show();
                 }

@@ -1,6 +1,7 @@
-// The harness proven on the bench's bare libdrm client: QEMU's keys reach the guest's evdev,
-// the screendump reads back every pixel (also with the padded rows of an odd width, and from
-// virtio-gpu, which shows a frame only when told), and the console's text is read after a run.
+// The harness proven on the bench's bare libdrm client: QEMU's keys and mouse buttons reach
+// the guest's evdev, the screendump reads back every pixel (also with the padded rows of an odd
+// width, and from virtio-gpu, which shows a frame only when told), and the console's text is
+// read after a run.
 
 #include "harness/ConsoleMachine.h"
 #include "harness/ConsoleRun.h"
@@ -10,13 +11,14 @@
 namespace console_test {
 namespace {
 
+using window_test::kBlue;
 using window_test::kGreen;
 using window_test::kRed;
 using window_test::Solid;
 
 class FloorClientOnConsole : public testing::TestWithParam<MachineSetup> { };
 
-TEST_P(FloorClientOnConsole, ShowsRedStepsBySpaceAndEndsByEscape)
+TEST_P(FloorClientOnConsole, ShowsRedStepsBySpaceAndClickEndsByEscape)
 {
     ConsoleMachine machine(GetParam());
     const int rowHeight = ConsoleRowHeight(machine);
@@ -27,6 +29,9 @@ TEST_P(FloorClientOnConsole, ShowsRedStepsBySpaceAndEndsByEscape)
     EXPECT_TRUE(machine.WaitForScreen(Solid(kRed)));
     machine.PressKeys({ "spc" });
     EXPECT_TRUE(machine.WaitForScreen(Solid(kGreen)));
+    machine.MouseButton("left", true);
+    machine.MouseButton("left", false);
+    EXPECT_TRUE(machine.WaitForScreen(Solid(kBlue)));
     machine.PressKeys({ "esc" });
     EXPECT_EQ(floor.WaitForExit(), 0) << floor.Stderr();
     EXPECT_TRUE(machine.WaitForScreen(ShowsTextAsBefore(before, rowHeight)));

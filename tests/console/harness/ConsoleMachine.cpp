@@ -1,6 +1,7 @@
 #include "harness/ConsoleMachine.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -126,14 +127,19 @@ ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
 
 ConsoleMachine::~ConsoleMachine()
 {
+    // QEMU drops what the guest has not read yet when the socket closes: keep it open until the end.
     if (control_ >= 0) {
-        Send(control_, "poweroff -f\n");
-        close(control_);
+        try {
+            Send(control_, "poweroff -f\n");
+        } catch (const std::exception&) {
+        }
     }
-    if (qmp_ >= 0)
-        close(qmp_);
     if (qemu_ && !qemu_->WaitForExit(milliseconds { 10'000 }))
         qemu_->Stop(SIGTERM);
+    if (control_ >= 0)
+        close(control_);
+    if (qmp_ >= 0)
+        close(qmp_);
     qemu_.reset();
     for (const char* name : { "/kernel.log", "/control", "/qmp", "/screen.ppm" })
         unlink((directory_ + name).c_str());
