@@ -11,9 +11,9 @@
 namespace console_test {
 namespace {
 
-using window_test::kBlue;
-using window_test::kGreen;
-using window_test::kRed;
+using window_test::blue;
+using window_test::green;
+using window_test::red;
 using window_test::Solid;
 
 class FloorClientOnConsole : public testing::TestWithParam<MachineSetup> { };
@@ -26,12 +26,12 @@ TEST_P(FloorClientOnConsole, ShowsRedStepsBySpaceAndClickEndsByEscape)
     const ScreenImage before = machine.Screen();
 
     ConsoleRun floor(machine, "console_floor", "floor client");
-    EXPECT_TRUE(machine.WaitForScreen(Solid(kRed)));
+    EXPECT_TRUE(machine.WaitForScreen(Solid(red)));
     machine.PressKeys({ "spc" });
-    EXPECT_TRUE(machine.WaitForScreen(Solid(kGreen)));
+    EXPECT_TRUE(machine.WaitForScreen(Solid(green)));
     machine.MouseButton("left", true);
     machine.MouseButton("left", false);
-    EXPECT_TRUE(machine.WaitForScreen(Solid(kBlue)));
+    EXPECT_TRUE(machine.WaitForScreen(Solid(blue)));
     machine.PressKeys({ "esc" });
     EXPECT_EQ(floor.WaitForExit(), 0) << floor.Stderr();
     EXPECT_TRUE(machine.WaitForScreen(ShowsTextAsBefore(before, rowHeight)));
@@ -40,13 +40,7 @@ TEST_P(FloorClientOnConsole, ShowsRedStepsBySpaceAndClickEndsByEscape)
 
 INSTANTIATE_TEST_SUITE_P(Displays, FloorClientOnConsole,
     testing::Values(MachineSetup { Display::Bochs, { 1023, 767 } }, MachineSetup { Display::VirtioGpu, { 1024, 768 } }),
-    [](const auto& info) {
-        std::string name = Describe(info.param);
-        for (char& c : name)
-            if (c == ' ' || c == '-')
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return TestName(info.param); });
 
 } // namespace
 } // namespace console_test

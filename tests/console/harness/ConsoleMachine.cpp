@@ -23,6 +23,15 @@ std::string Describe(const MachineSetup& setup)
     return std::string(setup.display == Display::Bochs ? "bochs " : "virtio-gpu ") + window_test::Describe(setup.size);
 }
 
+std::string TestName(const MachineSetup& setup)
+{
+    std::string name = Describe(setup);
+    for (char& c : name)
+        if (c == ' ' || c == '-')
+            c = '_';
+    return name;
+}
+
 namespace {
 
 std::string ReadFile(const std::string& path)
@@ -113,7 +122,7 @@ ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
         .environment = window_test::EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY" }),
     });
 
-    const Deadline deadline { kGuestPatience };
+    const Deadline deadline { guestPatience };
     qmp_ = ConnectWhenListening(directory_ + "/qmp", deadline);
     control_ = ConnectWhenListening(directory_ + "/control", deadline);
     ReadLine(qmp_, qmpBuffer_, deadline); // the greeting
@@ -186,7 +195,7 @@ std::string ConsoleMachine::ReadLine(int fd, std::string& buffer, const Deadline
 std::string ConsoleMachine::Qmp(const std::string& command)
 {
     Send(qmp_, command + "\n");
-    const Deadline deadline { kGuestPatience };
+    const Deadline deadline { guestPatience };
     for (;;) {
         std::string line = ReadLine(qmp_, qmpBuffer_, deadline);
         if (line.starts_with(R"({"return")"))

@@ -27,6 +27,7 @@ struct MachineSetup {
     int processors = 1;
 };
 std::string Describe(const MachineSetup& setup); // "bochs 1024x768"
+std::string TestName(const MachineSetup& setup); // "bochs_1024x768"
 
 struct GuestResult {
     int status = -1;
@@ -34,7 +35,7 @@ struct GuestResult {
 };
 
 // How long a booting or busy emulated machine may take before it counts as hung.
-inline constexpr milliseconds kGuestPatience { 120'000 };
+inline constexpr milliseconds guestPatience { 120'000 };
 
 class ConsoleMachine {
 public:
@@ -48,7 +49,7 @@ public:
     [[nodiscard]] const MachineSetup& Setup() const { return setup_; }
 
     // Runs one shell command line in the guest (not on its console) and returns its output.
-    GuestResult Run(const std::string& command, milliseconds timeout = kGuestPatience);
+    GuestResult Run(const std::string& command, milliseconds timeout = guestPatience);
 
     // QEMU's key names ("esc", "spc", "a"), pressed together and released.
     void PressKeys(const std::vector<std::string>& keys);
@@ -58,7 +59,7 @@ public:
     void MouseButton(const std::string& button, bool down);
 
     [[nodiscard]] ScreenImage Screen();
-    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = kGuestPatience);
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = guestPatience);
 
     // The last lines the kernel wrote on its console, for failure messages.
     [[nodiscard]] std::string KernelLog() const;

@@ -43,13 +43,29 @@ ConsoleRun::ConsoleRun(ConsoleMachine& machine, const std::string& command, cons
 std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
 {
     const long seconds = (timeout.count() + 999) / 1000;
-    const std::string state = Trimmed(machine_.Run("ended " + std::to_string(seconds), timeout * 2).output);
+    const std::string state = Trimmed(machine_.Run("ended " + std::to_string(seconds), timeout + guestPatience).output);
     if (state.starts_with("exit "))
         return std::stoi(state.substr(5));
     return std::nullopt;
 }
 
 std::string ConsoleRun::Stderr() { return machine_.Run("cat /run/stderr").output; }
+
+testing::AssertionResult ConsoleRun::WaitForScreen(const ScreenCheck& check, milliseconds timeout)
+{
+    const window_test::Deadline deadline { timeout };
+    for (;;) {
+        ScreenImage shown = machine_.Screen();
+        auto result = check(shown);
+        if (result)
+            return result;
+        if (const auto status = WaitForExit(milliseconds { 0 }))
+            return testing::AssertionFailure()
+                << "the program ended with status " << *status << ", saying: " << Stderr();
+        if (deadline.Passed())
+            return result << window_test::SaveForInspection(shown);
+    }
+}
 
 std::vector<std::string> ConsoleText(ConsoleMachine& machine)
 {

@@ -20,6 +20,9 @@ public:
     std::optional<int> WaitForExit(milliseconds timeout = milliseconds { 30'000 });
     [[nodiscard]] std::string Stderr();
 
+    // Waits for the screen to pass check while the program runs; fails at once if it ends.
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = guestPatience);
+
 private:
     ConsoleMachine& machine_;
     int pid_ = 0;
