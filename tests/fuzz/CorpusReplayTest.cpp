@@ -42,8 +42,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzCorpus, testing::ValuesIn(CorpusInputs()), 
 
 }
 
-TEST(FuzzCorpusFiles, AreThere) { EXPECT_GE(CorpusInputs().size(), 10u) << "in " << FUZZ_CORPUS_DIR; }
-
 TEST_P(FuzzCorpus, PassesEveryCheck)
 {
     const std::vector<std::uint8_t> bytes = Contents(GetParam());

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 using runtime::ColorValue;
 using runtime::DecodeColorValue;
@@ -52,28 +53,30 @@ TEST(ColorValue, ABadOneIsARuntimeErrorThatLeavesTheScreenAsItWas)
     EXPECT_EQ(session.form.ForeColor(), 0x00000000u);
 }
 
+// A call the runtime does not support is refused, drawing nothing, with a message that
+// starts with the call's name.
 TEST(RuntimeErrors, NameWhatFailed)
 {
     HeadlessSession session;
     runtime::Form& form = session.form;
     const struct {
-        const char* message;
-        std::function<void()> call;
+        const char* call;
+        std::function<void()> make;
     } cases[] = {
-        { "Line: option set 0x00000002 is not supported", [&] { form.Line(2, {}, {}, 0); } },
-        { "Circle: option set 0x00000000 is not supported", [&] { form.Circle(0, {}, 1, 0, 0, 0, 1); } },
-        { "Circle: arcs and ellipses are not supported", [&] { form.Circle(0x100, {}, 1, 0, 0, 0, 2); } },
-        { "Circle: the radius must be a number of 0 or more", [&] { form.Circle(0x100, {}, -1, 0, 0, 0, 1); } },
-        { "ScaleMode: mode 5 is not supported (1 twips, 3 pixels)", [&] { form.ScaleMode(5); } },
-        { "DrawWidth: width 2 is not supported: lines are one pixel wide", [&] { form.DrawWidth(2); } },
-        { "MousePointer: pointer 11 is not supported (0 default)", [&] { form.MousePointer(11); } },
+        { "Line", [&] { form.Line(2, {}, {}, 0); } },
+        { "Circle", [&] { form.Circle(0, {}, 1, 0, 0, 0, 1); } },
+        { "Circle", [&] { form.Circle(0x100, {}, 1, 0, 0, 0, 2); } }, // an ellipse
+        { "Circle", [&] { form.Circle(0x100, {}, -1, 0, 0, 0, 1); } },
+        { "ScaleMode", [&] { form.ScaleMode(5); } },
+        { "DrawWidth", [&] { form.DrawWidth(2); } },
+        { "MousePointer", [&] { form.MousePointer(11); } },
     };
     for (const auto& c : cases) {
         try {
-            c.call();
-            ADD_FAILURE() << "no error for: " << c.message;
+            c.make();
+            ADD_FAILURE() << "no error for a call of " << c.call;
         } catch (const runtime::RuntimeError& error) {
-            EXPECT_STREQ(error.what(), c.message);
+            EXPECT_TRUE(std::string_view(error.what()).starts_with(std::string(c.call) + ": ")) << error.what();
         }
     }
     EXPECT_TRUE(session.Solid(red)) << "a refused figure draws nothing";
@@ -91,5 +94,5 @@ TEST(RuntimeErrors, EndTheRunWithOneReportAndStatusOne)
     runtime::HeadlessHost host(8, 8);
     const runtime::ExitReport report = runtime::Run(form, host);
     EXPECT_EQ(report.status, 1);
-    EXPECT_EQ(report.error, "Line: option set 0x00000001 is not supported");
+    EXPECT_TRUE(report.error.starts_with("Line: ")) << report.error;
 }

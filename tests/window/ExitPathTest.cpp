@@ -1,4 +1,5 @@
-// Every way the program can be ended gives the desktop back: Escape, a right press, the
+// Every way the program can be ended gives the desktop back: Escape (Shift held or not), a
+// right press (the press alone: its release would go to a window that is gone), the
 // window manager's close request, SIGINT, SIGTERM and SIGHUP each end it with status 0 and
 // nothing printed, its window gone and the pointer showing. More signals while it ends,
 // or a display server that stops answering, do not keep it from ending.
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -32,6 +32,7 @@ void Signal(ProgramOnScreen& run, int signal) { ASSERT_EQ(kill(run.program.Pid()
 
 const ExitPath exitPaths[] = {
     { "Escape", [](ProgramOnScreen& run, Window) { run.client.TapKey(XK_Escape); } },
+    { "ShiftEscape", [](ProgramOnScreen& run, Window) { run.client.TapKey(XK_Escape, Holding::Shift); } },
     { "RightPress", [](ProgramOnScreen& run, Window) { run.client.PressButton(3); } },
     { "WindowClose",
         [](ProgramOnScreen& run, Window window) {
@@ -74,8 +75,7 @@ TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
     ASSERT_TRUE(window);
     // From the screen with most drawn on it, the pointer over the window and hidden.
     run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
-    for (int i = 0; i < 5; ++i)
-        run.client.TapKey(XK_space);
+    Advance(run.client, 5);
     ASSERT_TRUE(run.WaitForScreen(ScreenAfter(5, screenSize)));
     ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
 
@@ -89,8 +89,8 @@ TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
     EXPECT_FALSE(run.client.PointerImageIsBlank()) << "the pointer is still hidden";
 }
 
-// The display server going away while the program runs ends it with Xlib's one line and
-// status 1, whether the program learns of it reading or writing.
+// The display server going away while the program runs ends it with one line and status 1, whether the program learns
+// of it reading or writing.
 TEST(ExitPathTest, TheDisplayServerGoingAwayEndsItWithOneLine)
 {
     for (int round = 0; round < 5; ++round) {
@@ -103,9 +103,7 @@ TEST(ExitPathTest, TheDisplayServerGoingAwayEndsItWithOneLine)
                 client.TapKey(XK_space);
         }
         server.reset();
-        ASSERT_TRUE(program.EndsWith(ExitStatus::Code(1))) << "round " << round;
-        const std::string error = program.Stderr();
-        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        ASSERT_TRUE(program.FailsInOneLine()) << "round " << round;
     }
 }
 

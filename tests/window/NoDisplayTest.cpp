@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 using namespace window_test;
@@ -39,13 +38,5 @@ TEST_P(NoDisplayTest, SaysSoInOneLineAndEndsWithStatusOne)
         display = unused->Name();
     }
     ProgramUnderTest program(display);
-
-    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(1)));
-    EXPECT_EQ(program.Stdout(), "");
-    const std::string error = program.Stderr();
-    const std::string prefix = "displaytest: cannot open the display: ";
-    EXPECT_TRUE(error.starts_with(prefix)) << "stderr: \"" << error << "\"";
-    EXPECT_GT(error.size(), prefix.size() + 1) << "the line should give a reason: \"" << error << "\"";
-    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << "stderr: \"" << error << "\"";
-    EXPECT_TRUE(error.ends_with('\n')) << "stderr: \"" << error << "\"";
+    EXPECT_TRUE(program.FailsInOneLine("displaytest: cannot open the display: "));
 }

@@ -32,12 +32,6 @@ ScreenCheck WindowOnlyIn(ScreenSize area, Rgb colour)
     };
 }
 
-void Advance(XClient& client, int times)
-{
-    for (int i = 0; i < times; ++i)
-        client.TapKey(XK_space);
-}
-
 // Xvfb with room to grow, set to the start size before the program starts.
 struct ResizableDisplay {
     ResizableDisplay() { ChangeResolution(client, startSize); }
@@ -57,10 +51,7 @@ protected:
 
     testing::AssertionResult WaitForScreen(const ScreenCheck& check)
     {
-        const testing::AssertionResult shown = display.client.WaitForScreen(check);
-        if (!shown)
-            return shown;
-        return program.IsRunning();
+        return display.client.WaitForScreen(check, patience, [this] { return program.IsRunning(); });
     }
 
     void ExpectEscapeEndsIt()

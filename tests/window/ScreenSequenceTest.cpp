@@ -15,12 +15,12 @@ using namespace window_test;
 
 namespace {
 
-struct Advance {
+struct AdvanceInput {
     const char* name;
     std::function<void(XClient&)> send;
 };
 
-const Advance advanceInputs[] = {
+const AdvanceInput advanceInputs[] = {
     { "Space", [](XClient& x) { x.TapKey(XK_space); } },
     { "ShiftSpace", [](XClient& x) { x.TapKey(XK_space, Holding::Shift); } },
     { "Click", [](XClient& x) { x.ClickButton(1); } },
@@ -28,7 +28,7 @@ const Advance advanceInputs[] = {
 
 struct RingCase {
     ScreenSize size;
-    Advance advance;
+    AdvanceInput advance;
     friend void PrintTo(const RingCase& c, std::ostream* out) { *out << Describe(c.size) << " " << c.advance.name; }
 };
 
@@ -38,7 +38,7 @@ std::vector<RingCase> RingCases()
 {
     std::vector<RingCase> cases;
     for (const ScreenSize size : { ScreenSize { 1024, 768 }, ScreenSize { 1023, 767 } })
-        for (const Advance& advance : advanceInputs)
+        for (const AdvanceInput& advance : advanceInputs)
             cases.push_back({ size, advance });
     return cases;
 }
@@ -77,15 +77,4 @@ TEST(ScreenRing, ADoubleClickAdvancesTwice)
     run.client.ClickButton(1);
     EXPECT_TRUE(run.WaitForScreen(Solid(blue)));
     EXPECT_TRUE(run.KeepsScreen(Solid(blue)));
-}
-
-TEST(ScreenRing, EscapeEndsItFromThePattern)
-{
-    ProgramOnScreen run({ 640, 480 });
-    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
-    for (int i = 0; i < 5; ++i)
-        run.client.TapKey(XK_space);
-    ASSERT_TRUE(run.WaitForScreen(SameAs(PatternImage({ 640, 480 }, { 640, 480 }))));
-    run.client.TapKey(XK_Escape);
-    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
 }

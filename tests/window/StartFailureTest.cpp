@@ -30,18 +30,7 @@ using namespace window_test;
 namespace {
 
 constexpr ScreenSize screenSize { 320, 240 };
-const std::string prefix = "displaytest: cannot open the display: ";
-
-testing::AssertionResult SaysWhyInOneLine(ProgramUnderTest& program)
-{
-    if (auto ended = program.EndsWith(ExitStatus::Code(1)); !ended)
-        return ended;
-    const std::string error = program.Stderr();
-    if (!error.starts_with(prefix) || error.size() <= prefix.size() + 1 || !error.ends_with('\n')
-        || std::count(error.begin(), error.end(), '\n') != 1 || !program.Stdout().empty())
-        return testing::AssertionFailure() << "expected one line \"" << prefix << "<reason>\"; " << program.Output();
-    return testing::AssertionSuccess() << error;
-}
+constexpr std::string_view cannotOpen = "displaytest: cannot open the display: ";
 
 // Sets an environment variable for what the test starts while this lives.
 class ScopedEnvironment {
@@ -158,7 +147,7 @@ TEST(StartFailureTest, ADisplayThatRefusesTheConnection)
     }
     const ScopedEnvironment withoutCookie("XAUTHORITY", TemporaryPath("no-cookie"));
     ProgramUnderTest program(server.DisplayName());
-    EXPECT_TRUE(SaysWhyInOneLine(program));
+    EXPECT_TRUE(program.FailsInOneLine(cannotOpen));
     std::filesystem::remove(cookie);
 }
 
@@ -166,7 +155,7 @@ TEST(StartFailureTest, ADisplayThatHangsUpAtOnce)
 {
     const HangingUpDisplay display;
     ProgramUnderTest program(display.Name());
-    EXPECT_TRUE(SaysWhyInOneLine(program));
+    EXPECT_TRUE(program.FailsInOneLine(cannotOpen));
     EXPECT_GT(display.Accepted(), 0) << "the program never connected";
 }
 
@@ -180,7 +169,7 @@ TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)
     XvfbServer server(screenSize, { .depth = GetParam(), .arguments = {} });
     XClient client(server.DisplayName());
     ProgramUnderTest program(server.DisplayName());
-    const testing::AssertionResult said = SaysWhyInOneLine(program);
+    const testing::AssertionResult said = program.FailsInOneLine(cannotOpen);
     EXPECT_TRUE(said);
     EXPECT_NE(program.Stderr().find("cannot show the test colours exactly"), std::string::npos) << program.Output();
     ExpectNothingLeft(client);

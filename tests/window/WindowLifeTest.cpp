@@ -19,12 +19,6 @@ namespace {
 constexpr ScreenSize screenSize { 640, 480 };
 constexpr Rgb otherColour = 0x123456;
 
-void Advance(XClient& client, int times)
-{
-    for (int i = 0; i < times; ++i)
-        client.TapKey(XK_space);
-}
-
 // The screens the program may be on when something happens to its window.
 struct Shown {
     const char* name;
@@ -76,7 +70,7 @@ TEST_P(WindowLifeTest, RepaintsWhatAnotherWindowCoveredWhenItGoes)
         OtherWindow cover(run.client, 100, 80, 300, 200, otherColour);
         ASSERT_TRUE(run.WaitForScreen([](const ScreenImage& image) {
             return image.At(250, 180) == otherColour ? testing::AssertionSuccess()
-                                                      : testing::AssertionFailure() << "the other window is not shown";
+                                                     : testing::AssertionFailure() << "the other window is not shown";
         }));
         cover.Unmap();
         EXPECT_TRUE(run.WaitForScreen(GetParam().check)) << "the uncovered part was not repainted";

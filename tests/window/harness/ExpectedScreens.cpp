@@ -2,6 +2,8 @@
 
 #include "support/ExpectedScreen.h"
 
+#include <X11/keysym.h>
+
 #include <vector>
 
 namespace window_test {
@@ -34,6 +36,12 @@ ScreenCheck ScreenAfter(long advances, ScreenSize size)
     if (screen.pattern)
         return SameAs(PatternImage(size, size));
     return Solid(Hex(screen.ground));
+}
+
+void Advance(XClient& client, int times)
+{
+    for (int i = 0; i < times; ++i)
+        client.TapKey(XK_space);
 }
 
 testing::AssertionResult SettlesOn(ProgramOnScreen& run, const ScreenCheck& check, milliseconds timeout)

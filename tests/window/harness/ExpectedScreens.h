@@ -18,6 +18,9 @@ namespace window_test {
 // The screen after the given number of advances from the start, on a screen of that size.
 [[nodiscard]] ScreenCheck ScreenAfter(long advances, ScreenSize size);
 
+// Advances the program the given number of screens, by Space.
+void Advance(XClient& client, int times);
+
 // Passes once the screen passes check and then keeps passing it for a second. After a burst
 // of input, that tells the end of it: while events still come in the screen changes with
 // each, passing through the same screen every sixth.

@@ -1,5 +1,7 @@
 #include "harness/ProgramUnderTest.h"
 
+#include <algorithm>
+
 namespace window_test {
 
 namespace {
@@ -54,6 +56,17 @@ testing::AssertionResult ProgramUnderTest::EndsWith(ExitStatus expected, millise
         return testing::AssertionFailure()
             << "the program ended with " << *status << " where " << expected << " was expected; " << Output();
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ProgramUnderTest::FailsInOneLine(std::string_view prefix, milliseconds timeout)
+{
+    if (auto ended = EndsWith(ExitStatus::Code(1), timeout); !ended)
+        return ended;
+    const std::string error = Stderr();
+    if (!error.starts_with(prefix) || error.size() <= prefix.size() + 1 || !error.ends_with('\n')
+        || std::count(error.begin(), error.end(), '\n') != 1 || !Stdout().empty())
+        return testing::AssertionFailure() << "expected one line \"" << prefix << "<reason>\"; " << Output();
+    return testing::AssertionSuccess() << error;
 }
 
 } // namespace window_test

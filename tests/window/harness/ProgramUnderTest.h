@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace window_test {
@@ -32,6 +33,9 @@ public:
     testing::AssertionResult IsRunning();
     // Waits for it to end and passes if it ended with expected.
     testing::AssertionResult EndsWith(ExitStatus expected, milliseconds timeout = patience);
+    // Waits for it to end with status 1, having printed nothing on stdout and, on stderr, one
+    // line that starts with prefix and goes on to give a reason.
+    testing::AssertionResult FailsInOneLine(std::string_view prefix = "displaytest: ", milliseconds timeout = patience);
     // What it printed, for failure messages.
     [[nodiscard]] std::string Output() const;
 

@@ -112,12 +112,19 @@ ScreenImage XClient::CaptureScreen()
     return image;
 }
 
-testing::AssertionResult XClient::WaitForScreen(const ScreenCheck& check, milliseconds timeout)
+testing::AssertionResult XClient::WaitForScreen(
+    const ScreenCheck& check, milliseconds timeout, const std::function<testing::AssertionResult()>& going)
 {
     const Deadline deadline { timeout };
     for (;;) {
         ScreenImage image = CaptureScreen();
         testing::AssertionResult result = check(image);
+        // Asked after capturing: a screen that passes counts only if what showed it still went on then.
+        if (going)
+            if (testing::AssertionResult still = going(); !still)
+                return testing::AssertionFailure()
+                    << still.message() << " while the test waited for the screen (last seen: "
+                    << (result ? "as expected" : result.message()) << ")" << SaveForInspection(image);
         if (result)
             return result;
         if (deadline.Passed())

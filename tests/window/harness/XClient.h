@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ public:
 
     // The whole root window as shown, windows on it included.
     [[nodiscard]] ScreenImage CaptureScreen();
-    // Polls the screen until check passes; on timeout, says why the last capture failed it.
-    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = patience);
+    // Polls the screen until check passes; on timeout, says why the last capture failed it. If
+    // going is given, it is asked after each capture, and the wait fails at once when it fails.
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = patience,
+        const std::function<testing::AssertionResult()>& going = {});
 
     // Every input call returns once the server has handled it (the program may not have yet).
     void PressKey(KeySym key);
