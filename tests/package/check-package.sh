@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Checks what reaches a user's machine: the files `cmake --install` puts under a prefix, or
-# the Debian package CPack makes of them, unpacked into a temporary root.
+# the Debian package CPack makes of them, unpacked into a temporary root; or that package as
+# Debian's own checkers see it (lint: lintian and hardening-check, skipped with status 77 when
+# they are not installed).
 # Usage: check-package.sh install BUILD_DIR CMAKE
 #        check-package.sh deb BUILD_DIR CPACK
+#        check-package.sh lint BUILD_DIR CPACK CXX
 set -euo pipefail
 
 mode=$1 build=$2 tool=$3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -18,6 +22,8 @@ fail() {
 app_id=org.displaytest.displaytest
 expected_files="bin/displaytest
 share/applications/$app_id.desktop
+share/doc/displaytest/changelog.gz
+share/doc/displaytest/copyright
 share/icons/hicolor/16x16/apps/displaytest.png
 share/icons/hicolor/32x32/apps/displaytest.png
 share/icons/hicolor/scalable/apps/displaytest.svg
@@ -74,6 +80,9 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
         grep -qx "$heading" <<<"$page" || fail "the man page has no section $heading"
     done
 
+    check_licence "$prefix/share/doc/displaytest/copyright" "$metainfo"
+    check_changelog "$prefix/share/doc/displaytest/changelog.gz"
+
     # The installed binary links and runs: with no display it says so in one line, status 1,
     # and an argument changes nothing of that.
     local plain with_argument status
@@ -85,35 +94,147 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
     [[ "$with_argument" == "$plain" ]] || fail "--help changed what the binary says: $with_argument"
 }
 
+# LICENSE, the machine-readable copyright file and the metainfo name one licence, in words
+# that match: the copyright file's text, unindented, is LICENSE's own.
+check_licence() {
+    local copyright=$1 metainfo=$2
+    local first_line
+    first_line=$(head -n 1 "$copyright")
+    [[ "$first_line" == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] \
+        || fail "the copyright file is not in the machine-readable format: $first_line"
+    local holder
+    holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+    [[ -n "$holder" ]] || fail "LICENSE has no Copyright (c) line"
+    grep -qxF "Copyright: $holder" "$copyright" || fail "the copyright file does not say Copyright: $holder"
+    grep -qxF "Files: *" "$copyright" || fail "the copyright file does not cover every file"
+    local text licence
+    text=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -e 's/^ \.$//' -e 's/^ //')
+    licence=$(sed '1,/^Copyright (c) /d' "$source_dir/LICENSE" | sed '1{/^$/d}')
+    [[ -n "$text" && "$text" == "$licence" ]] || fail "the copyright file's Expat text is not LICENSE's:
+$(diff <(echo "$licence") <(echo "$text") || true)"
+    head -n 1 "$source_dir/LICENSE" | grep -qx "MIT License" || fail "LICENSE is not the MIT licence"
+    grep -qF "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo does not name the MIT licence"
+}
+
+# A Debian changelog that dpkg reads, gzipped with no name or time in it so that every build
+# of one CHANGELOG.md gives the same bytes.
+check_changelog() {
+    local changelog=$1
+    local header
+    header=$(od -A n -t x1 -N 10 "$changelog" | tr -d ' \n')
+    # ID, deflate, no flags (so no file name), a zero time, best compression, Unix.
+    [[ "$header" == 1f8b0800000000000203 ]] || fail "changelog.gz is not gzip -9n: header $header"
+    zcat "$changelog" >"$work/changelog"
+    if ! dpkg-parsechangelog -l "$work/changelog" >"$work/changelog-fields" 2>"$work/changelog-errors" \
+        || [[ -s "$work/changelog-errors" ]]; then
+        fail "dpkg-parsechangelog: $(cat "$work/changelog-errors")"
+    fi
+    [[ $(sed -n 's/^Source: //p' "$work/changelog-fields") == displaytest ]] || fail "the changelog is not displaytest's"
+}
+
+# The package as Debian's maintainers check one: a .deb built by CPack into its own folder.
+build_deb() {
+    "$tool" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
+        || { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
+    debs=("$work"/out/*.deb)
+    [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { fail "cpack made ${#debs[@]} packages"; exit 1; }
+    deb=${debs[0]}
+    echo "package: $(basename "$deb")"
+    dpkg-deb -x "$deb" "$work/root"
+}
+
+# Depends holds the package of each library the binary loads, versioned as dpkg-shlibdeps
+# gives it, and nothing else: no development package and nothing written by hand.
+check_depends() {
+    local binary=$1 depends=$2
+    local owners=() soname path candidate owner
+    local libraries
+    libraries=$(ldd "$binary")
+    for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 } $1 ~ "/" name "$" { print $1 }' \
+            <<<"$libraries" | head -n 1)
+        [[ -n "$path" ]] || { fail "the binary needs $soname, which is not found"; continue; }
+        owner=
+        # With /usr merged a library is owned under one of its two names.
+        for candidate in "$path" "/usr$path" "${path#/usr}"; do
+            owner=$(dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion' | head -n 1 | cut -d: -f1) \
+                && [[ -n "$owner" ]] && break
+        done
+        [[ -n "$owner" ]] || { fail "no installed package owns $path ($soname)"; continue; }
+        owners+=("$owner")
+    done
+    local expected listed
+    expected=$(printf '%s\n' "${owners[@]}" | sort -u)
+    listed=$(tr ',' '\n' <<<"$depends" | sed -e 's/^ *//' -e 's/ .*//' | sort -u)
+    [[ "$listed" == "$expected" ]] || fail "Depends does not name the packages of the libraries the binary loads:
+$(diff <(echo "$expected") <(echo "$listed") || true)"
+    local relation
+    while read -r relation; do
+        [[ "$relation" =~ ^[a-z0-9.+-]+\ \(\>=\ [0-9][^\)]*\)$ ]] || fail "an unversioned dependency: $relation"
+    done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
+    grep -q -- '-dev\b' <<<"$depends" && fail "the package depends on development files: $depends"
+    return 0
+}
+
 case "$mode" in
     install)
         "$tool" --install "$build" --prefix "$work/prefix" >/dev/null
         check_tree "$work/prefix"
         ;;
     deb)
-        "$tool" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
-            || { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
-        debs=("$work"/out/*.deb)
-        [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { fail "cpack made ${#debs[@]} packages"; exit 1; }
-        deb=${debs[0]}
-        echo "package: $(basename "$deb")"
-
+        build_deb
         [[ $(dpkg-deb -f "$deb" Package) == displaytest ]] || fail "the package is not named displaytest"
         [[ $(dpkg-deb -f "$deb" Architecture) == "$(dpkg --print-architecture)" ]] || fail "wrong architecture"
         depends=$(dpkg-deb -f "$deb" Depends)
         echo "Depends: $depends"
-        grep -Eq '(^|, )libsdl2-2\.0-0 \(>= [0-9.]+\)(,|$)' <<<"$depends" \
-            || fail "the package does not depend on SDL2's runtime library: $depends"
-        grep -q 'libsdl2-dev' <<<"$depends" && fail "the package depends on SDL2's development files"
+        check_depends "$work/root/usr/bin/displaytest" "$depends"
 
         # Every file the package carries, as dpkg would unpack it under /usr.
         listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort)
         [[ "$listed" == "$expected_files" ]] || fail "the package's files differ:
 $(diff <(echo "$expected_files") <(echo "$listed") || true)"
-        dpkg-deb -x "$deb" "$work/root"
         check_tree "$work/root/usr"
+
+        # The changelog's newest entry is this package, from its maintainer.
+        for field in Version Maintainer; do
+            [[ $(sed -n "s/^$field: //p" "$work/changelog-fields") == "$(dpkg-deb -f "$deb" "$field")" ]] \
+                || fail "the changelog's $field is not the package's: $(grep "^$field: " "$work/changelog-fields")"
+        done
+        # Stripped, with no debug information and no compiler notes left in it.
+        file -b "$work/root/usr/bin/displaytest" | grep -q ', stripped$' || fail "the packaged binary is not stripped"
+        sections=$(readelf -S -W "$work/root/usr/bin/displaytest" | grep -oE '\.(comment|debug_[a-z]+|note)( |$)' || true)
+        [[ -z "$sections" ]] || fail "the packaged binary keeps the sections:" $sections
         # As a software centre reads it: the metainfo together with the desktop entry it names.
         said=$(appstreamcli validate-tree --no-net --strict "$work/root" 2>&1) || fail "appstreamcli validate-tree: $said"
+        ;;
+    lint)
+        for program in lintian hardening-check; do
+            command -v "$program" >/dev/null || { echo "SKIP: $program is not installed (tools/deps.sh package)"; exit 77; }
+        done
+        build_deb
+        # Every tag at every level but experimental: none is accepted without a reason here.
+        lintian --pedantic --display-info --fail-on none "$deb" >"$work/lintian" 2>"$work/lintian-errors" \
+            || fail "lintian could not check the package: $(cat "$work/lintian-errors")"
+        tags=$(grep -E '^[EWIP]: ' "$work/lintian" || true)
+        [[ -z "$tags" ]] || fail "lintian --pedantic:
+$tags"
+
+        binary=$work/root/usr/bin/displaytest
+        # Control-flow protection marks a binary only when every object linked into it has it;
+        # Debian 12's C library start files have not, so the mark cannot be there. The landing
+        # pad at the start of main, in the build's unstripped binary, shows the flag was used.
+        cf_option=()
+        start_file=$("$4" -print-file-name=Scrt1.o 2>/dev/null || true)
+        if [[ "$(dpkg --print-architecture)" == amd64 && -f "$start_file" ]] \
+            && ! readelf -n "$start_file" | grep -q 'x86 feature: IBT, SHSTK'; then
+            cf_option=(--nocfprotection)
+            objdump -d --disassemble=main "$build/displaytest" >"$work/main.s"
+            grep -A1 '<main>:$' "$work/main.s" | grep -q 'endbr64' \
+                || fail "main does not start with an endbr64 landing pad: built without -fcf-protection"
+        fi
+        hardening-check "${cf_option[@]}" "$binary" >"$work/hardening" 2>&1 \
+            || fail "hardening-check:
+$(cat "$work/hardening")"
         ;;
     *)
         echo "check-package.sh: unknown mode '$mode'" >&2
