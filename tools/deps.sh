@@ -13,7 +13,8 @@ for task in "$@"; do
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev zlib1g-dev feh
                             python3) ;;
-        package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3) ;;
+        package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
+                            devscripts) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
