@@ -170,8 +170,12 @@ check_depends() {
 $(diff <(echo "$expected") <(echo "$listed") || true)"
     local relation
     while read -r relation; do
-        [[ "$relation" =~ ^[a-z0-9.+-]+\ \(\>=\ [0-9][^\)]*\)$ ]] || fail "an unversioned dependency: $relation"
+        [[ "$relation" =~ ^[a-z0-9.+-]+(\ \(\>=\ [0-9][^\)]*\))?$ ]] || fail "a malformed dependency: $relation"
     done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
+    # A library's symbols file gives the oldest version with every symbol the binary uses
+    # (a library without one, such as the sanitizers' runtimes, may go unversioned); the C
+    # library always has one, so a bare libc6 was not computed.
+    grep -Eq '(^|, )libc6 \(>= [0-9][^)]*\)(,|$)' <<<"$depends" || fail "libc6 is not versioned from its symbols: $depends"
     grep -q -- '-dev\b' <<<"$depends" && fail "the package depends on development files: $depends"
     return 0
 }
