@@ -4,9 +4,31 @@
 
 namespace runtime {
 
+const char* Name(HostCall call)
+{
+    switch (call) {
+    case HostCall::BuildWindow:
+        return "BuildWindow";
+    case HostCall::ShowWindow:
+        return "ShowWindow";
+    case HostCall::Present:
+        return "Present";
+    case HostCall::HidePointer:
+        return "HidePointer";
+    case HostCall::ShowPointer:
+        return "ShowPointer";
+    case HostCall::SetDefaultPointer:
+        return "SetDefaultPointer";
+    case HostCall::DestroyWindow:
+        return "DestroyWindow";
+    }
+    return "?";
+}
+
 HeadlessHost::HeadlessHost(int width, int height, float twipsPerPixel)
     : twipsPerPixel_(twipsPerPixel)
 {
+    calls_.reserve(16);
     Allocate(width, height);
 }
 
@@ -27,12 +49,44 @@ void HeadlessHost::SetClientSize(int width, int height)
 
 std::optional<std::string> HeadlessHost::BuildWindow(const DesignedProperties& properties)
 {
+    Record(HostCall::BuildWindow);
     properties_ = properties;
     built_ = true;
     return std::nullopt;
 }
 
-void HeadlessHost::DestroyWindow() { destroyed_ = true; }
+void HeadlessHost::ShowWindow()
+{
+    Record(HostCall::ShowWindow);
+    shown_ = true;
+}
+
+void HeadlessHost::DestroyWindow()
+{
+    Record(HostCall::DestroyWindow);
+    destroyed_ = true;
+}
+
+void HeadlessHost::Present()
+{
+    if (calls_.empty() || calls_.back() != HostCall::Present)
+        Record(HostCall::Present);
+    ++presents_;
+}
+
+void HeadlessHost::SetPointerVisible(bool visible)
+{
+    Record(visible ? HostCall::ShowPointer : HostCall::HidePointer);
+    pointerVisible_ = visible;
+}
+
+void HeadlessHost::SetDefaultPointer()
+{
+    Record(HostCall::SetDefaultPointer);
+    ++defaultPointerSets_;
+}
+
+void HeadlessHost::Record(HostCall call) { calls_.push_back(call); }
 
 Canvas HeadlessHost::CurrentCanvas()
 {

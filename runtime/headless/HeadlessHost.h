@@ -8,6 +8,19 @@
 
 namespace runtime {
 
+// The calls a host receives that change what the user sees, in the order they came.
+enum class HostCall : std::uint8_t {
+    BuildWindow,
+    ShowWindow,
+    Present,
+    HidePointer,
+    ShowPointer,
+    SetDefaultPointer,
+    DestroyWindow
+};
+
+[[nodiscard]] const char* Name(HostCall call);
+
 // A host with no display, for tests and benchmarks: a client area of a size you set,
 // events you queue, and the canvas, the pointer and the window's life you can read.
 class HeadlessHost final : public Host {
@@ -29,21 +42,25 @@ public:
     [[nodiscard]] bool WindowDestroyed() const { return destroyed_; }
     [[nodiscard]] int PresentCount() const { return presents_; }
     [[nodiscard]] const DesignedProperties& BuiltWith() const { return properties_; }
+    // Every call of HostCall's kinds so far, in order; a run of presents is one Present (PresentCount counts them),
+    // so that the record stays small however long the host runs.
+    [[nodiscard]] const std::vector<HostCall>& Calls() const { return calls_; }
 
     std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
-    void ShowWindow() override { shown_ = true; }
+    void ShowWindow() override;
     void DestroyWindow() override;
     Canvas CurrentCanvas() override;
-    void Present() override { ++presents_; }
+    void Present() override;
     float TwipsPerPixel() const override { return twipsPerPixel_; }
-    void SetPointerVisible(bool visible) override { pointerVisible_ = visible; }
-    void SetDefaultPointer() override { ++defaultPointerSets_; }
+    void SetPointerVisible(bool visible) override;
+    void SetDefaultPointer() override;
     // Takes the next queued event; raises RuntimeError when none is left, since a real
     // host would wait for ever.
     Event WaitEvent() override;
 
 private:
     void Allocate(int width, int height);
+    void Record(HostCall call);
 
     std::vector<std::uint32_t> pixels_;
     std::vector<std::vector<std::uint32_t>> replaced_; // the pixels of canvases handed out before
@@ -57,6 +74,7 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     int presents_ = 0;
+    std::vector<HostCall> calls_;
 };
 
 }

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using runtime::Event;
+using runtime::HostCall;
+
+namespace runtime {
+void PrintTo(HostCall call, std::ostream* out) { *out << Name(call); }
+}
 
 TEST(Startup, BuildsTheDesignedWindowAndShowsRedWithThePointerHidden)
 {
@@ -24,6 +31,16 @@ TEST(Startup, BuildsTheDesignedWindowAndShowsRedWithThePointerHidden)
     EXPECT_TRUE(session.host.WindowShown());
     // The red frame is the first one presented: nothing grey reaches the screen.
     EXPECT_EQ(session.host.PresentCount(), 1);
+}
+
+// Load runs between building the window and showing it: the pointer is hidden and the first
+// frame is red before the window is seen, so neither the pointer nor a grey window flashes.
+TEST(Startup, LoadRunsBeforeTheWindowIsFirstShown)
+{
+    HeadlessSession session(320, 200);
+    const std::vector<HostCall> expected { HostCall::BuildWindow, HostCall::HidePointer, HostCall::ShowWindow,
+        HostCall::Present };
+    EXPECT_EQ(session.host.Calls(), expected);
 }
 
 TEST(Startup, MeasuresInTwipsUntilSwitchedToPixels)
@@ -51,9 +68,17 @@ TEST_P(ExitInputs, GiveThePointerBackAndEndWithNothingAfter)
         for (int i = 0; i < advances; ++i)
             session.Space();
         const int presentsBefore = session.host.PresentCount();
+        const auto callsBefore = static_cast<std::ptrdiff_t>(session.host.Calls().size());
 
         for (const Event& event : GetParam().events)
             session.application.Handle(event);
+
+        // The pointer comes back while the window is still there: a host whose pointer
+        // belongs to the window could not show it again once the window is gone.
+        const std::vector<HostCall> exitCalls(session.host.Calls().begin() + callsBefore, session.host.Calls().end());
+        const std::vector<HostCall> expected { HostCall::ShowPointer, HostCall::SetDefaultPointer,
+            HostCall::DestroyWindow };
+        EXPECT_EQ(exitCalls, expected) << "from screen " << advances + 1;
 
         EXPECT_TRUE(session.application.Ended()) << "from screen " << advances + 1;
         EXPECT_TRUE(session.host.PointerVisible());
