@@ -21,10 +21,28 @@ ChildSetup ProgramSetup(
     return setup;
 }
 
+ChildSetup LaunchedSetup(
+    const std::vector<std::string>& launcher, const std::vector<std::string>& environment, int stdout_fd, int stderr_fd)
+{
+    ChildSetup setup;
+    setup.command = launcher;
+    setup.command.push_back(ProgramUnderTest::Path());
+    setup.environment = environment;
+    setup.stdout_fd = stdout_fd;
+    setup.stderr_fd = stderr_fd;
+    return setup;
+}
+
 } // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::optional<std::string>& display, const std::vector<std::string>& arguments)
     : process_(ProgramSetup(display, arguments, stdout_.Fd(), stderr_.Fd()))
+{
+}
+
+ProgramUnderTest::ProgramUnderTest(
+    const std::vector<std::string>& launcher, const std::vector<std::string>& environment)
+    : process_(LaunchedSetup(launcher, environment, stdout_.Fd(), stderr_.Fd()))
 {
 }
 

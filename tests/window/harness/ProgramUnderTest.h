@@ -18,6 +18,9 @@ public:
     // Throws std::runtime_error if it cannot be started.
     explicit ProgramUnderTest(
         const std::optional<std::string>& display, const std::vector<std::string>& arguments = {});
+    // Starts the binary behind launcher (a command that runs the rest of its command line, e.g. as
+    // another user, or nothing) in exactly the given environment.
+    ProgramUnderTest(const std::vector<std::string>& launcher, const std::vector<std::string>& environment);
     // Kills it if it is still running.
     ~ProgramUnderTest() = default;
 

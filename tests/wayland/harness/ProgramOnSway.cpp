@@ -1,0 +1,95 @@
+#include "harness/ProgramOnSway.h"
+
+#include "harness/TestUser.h"
+
+#include <filesystem>
+
+namespace wayland_test {
+
+using namespace window_test;
+
+std::vector<std::string> SessionEnvironment(const SwayCompositor& compositor, const std::optional<std::string>& display)
+{
+    std::vector<std::string> environment = EnvironmentWithout(
+        { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER" });
+    environment.push_back("XDG_RUNTIME_DIR=" + compositor.RuntimeDir());
+    environment.push_back("WAYLAND_DISPLAY=" + std::filesystem::path(compositor.SocketPath()).filename().string());
+    if (display)
+        environment.push_back("DISPLAY=" + *display);
+    return environment;
+}
+
+testing::AssertionResult WaitForOutputs(SwayCompositor& compositor, OutputCapture& capture)
+{
+    ScreenSize seen;
+    for (std::size_t i = 0; i < compositor.Outputs().size(); ++i) {
+        const ScreenSize wanted = compositor.Outputs()[i].mode;
+        if (!WaitUntil([&] { return (seen = capture.DeviceSize(OutputName(i))) == wanted; }))
+            return testing::AssertionFailure()
+                << OutputName(i) << " is " << Describe(seen) << " where " << Describe(wanted)
+                << " was configured; sway's log: " << compositor.Log();
+    }
+    return testing::AssertionSuccess();
+}
+
+ProgramOnSway::ProgramOnSway(const SessionSetup& setup)
+    : sway(setup.outputs)
+    , capture(sway.SocketPath())
+    , keyboard(sway)
+    , pointer(sway.SocketPath(), sway.LogicalLayoutSize().width, sway.LogicalLayoutSize().height)
+{
+    if (auto ready = WaitForOutputs(sway, capture); !ready)
+        throw std::runtime_error(ready.message());
+    if (auto pointed = PointAt(setup.workingOutput, 0, 0); !pointed)
+        throw std::runtime_error(pointed.message());
+    if (auto focused = sway.Command("focus output " + OutputName(setup.workingOutput)); !focused)
+        throw std::runtime_error(focused.message());
+    program = std::make_unique<ProgramUnderTest>(AsTestUser({}), SessionEnvironment(sway, setup.display));
+}
+
+testing::AssertionResult ProgramOnSway::PointAt(std::size_t output, int logicalX, int logicalY)
+{
+    return pointer.MoveTo(sway.LogicalLeft(output) + logicalX, logicalY);
+}
+
+testing::AssertionResult ProgramOnSway::WaitForScreen(
+    std::size_t output, const ScreenCheck& check, milliseconds timeout)
+{
+    const Deadline deadline { timeout };
+    for (;;) {
+        ScreenImage image = capture.Capture(OutputName(output));
+        testing::AssertionResult result = check(image);
+        // Asked after capturing: a screen that passes is the program's only if it still ran then.
+        const std::optional<ExitStatus> ended = program->Ended();
+        if (ended)
+            return testing::AssertionFailure()
+                << "the program ended with " << *ended << " while the test waited for " << OutputName(output)
+                << " (last seen: " << (result ? "as expected" : result.message()) << "); " << program->Output()
+                << SaveForInspection(image);
+        if (result)
+            return result;
+        if (deadline.Passed())
+            return testing::AssertionFailure()
+                << OutputName(output) << " did not become as expected within " << timeout.count() / 1000
+                << " s: " << result.message() << SaveForInspection(image);
+        PollPause();
+    }
+}
+
+testing::AssertionResult ProgramOnSway::KeepsScreen(std::size_t output, const ScreenCheck& check, milliseconds period)
+{
+    const Deadline end { period };
+    do {
+        ScreenImage image = capture.Capture(OutputName(output));
+        testing::AssertionResult result = check(image);
+        if (!result)
+            return testing::AssertionFailure()
+                << OutputName(output) << " changed: " << result.message() << SaveForInspection(image);
+        if (testing::AssertionResult running = program->IsRunning(); !running)
+            return running;
+        PollPause();
+    } while (!end.Passed());
+    return testing::AssertionSuccess();
+}
+
+} // namespace wayland_test

@@ -1,0 +1,16 @@
+#pragma once
+// Who runs the compositor and the program under test. sway refuses to run as root, so a test
+// run as root hands them, and the folders they use, to the unprivileged user nobody.
+
+#include <string>
+#include <vector>
+
+namespace wayland_test {
+
+// The command, run as the test user: as it is when the tests are not root, behind setpriv when they are.
+[[nodiscard]] std::vector<std::string> AsTestUser(const std::vector<std::string>& command);
+
+// Makes path the test user's own. Throws std::runtime_error if it cannot.
+void GiveToTestUser(const std::string& path);
+
+} // namespace wayland_test
