@@ -167,7 +167,7 @@ struct OutputCapture::Connection {
     // comes for the patience of a test.
     void DispatchUntil(const std::function<bool()>& done)
     {
-        const window_test::Deadline deadline { window_test::kPatience };
+        const window_test::Deadline deadline { window_test::patience };
         for (;;) {
             if (wl_display_dispatch_pending(display) < 0)
                 throw std::runtime_error(std::string("the compositor connection broke: ") + std::strerror(errno));
@@ -295,7 +295,7 @@ ScreenImage OutputCapture::Capture(const std::string& outputName, bool withPoint
     } catch (const std::runtime_error& error) {
         failure = error.what();
     }
-    ScreenImage image({ frame.width, frame.height }, window_test::kBlack);
+    ScreenImage image({ frame.width, frame.height }, window_test::black);
     if (failure.empty() && frame.ready && memory != MAP_FAILED) {
         const bool upsideDown = frame.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT;
         try {

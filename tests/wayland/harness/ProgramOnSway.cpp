@@ -19,32 +19,70 @@ std::vector<std::string> SessionEnvironment(const SwayCompositor& compositor, co
     return environment;
 }
 
-testing::AssertionResult WaitForOutputs(SwayCompositor& compositor, OutputCapture& capture)
+namespace {
+
+// The outermost rows and columns, where the bare desktop is surely not under the pointer.
+testing::AssertionResult EdgesShow(const ScreenImage& image, Rgb colour)
 {
-    ScreenSize seen;
-    for (std::size_t i = 0; i < compositor.Outputs().size(); ++i) {
-        const ScreenSize wanted = compositor.Outputs()[i].mode;
-        if (!WaitUntil([&] { return (seen = capture.DeviceSize(OutputName(i))) == wanted; }))
-            return testing::AssertionFailure()
-                << OutputName(i) << " is " << Describe(seen) << " where " << Describe(wanted)
-                << " was configured; sway's log: " << compositor.Log();
+    const auto differs = [&](int x, int y) {
+        return testing::AssertionFailure() << "(" << x << ", " << y << ") is " << HexColour(image.At(x, y));
+    };
+    for (int x = 0; x < image.Width(); ++x) {
+        for (const int y : { 0, image.Height() - 1 }) {
+            if (image.At(x, y) != colour)
+                return differs(x, y);
+        }
+    }
+    for (int y = 0; y < image.Height(); ++y) {
+        for (const int x : { 0, image.Width() - 1 }) {
+            if (image.At(x, y) != colour)
+                return differs(x, y);
+        }
     }
     return testing::AssertionSuccess();
 }
 
-ProgramOnSway::ProgramOnSway(const SessionSetup& setup)
+} // namespace
+
+testing::AssertionResult WaitForOutputs(SwayCompositor& compositor, OutputCapture& capture)
+{
+    for (std::size_t i = 0; i < compositor.Outputs().size(); ++i) {
+        const ScreenSize wanted = compositor.Outputs()[i].mode;
+        ScreenSize seen;
+        if (!WaitUntil([&] { return (seen = capture.DeviceSize(OutputName(i))) == wanted; }))
+            return testing::AssertionFailure()
+                << OutputName(i) << " is " << Describe(seen) << " where " << Describe(wanted)
+                << " was configured; sway's log: " << compositor.Log();
+        testing::AssertionResult desktop = testing::AssertionSuccess();
+        if (!WaitUntil(
+                [&] { return static_cast<bool>(desktop = EdgesShow(capture.Capture(OutputName(i)), desktopColour)); }))
+            return testing::AssertionFailure() << OutputName(i) << " does not show the desktop: " << desktop.message()
+                                               << "; sway's log: " << compositor.Log();
+    }
+    return testing::AssertionSuccess();
+}
+
+ProgramOnSway::ProgramOnSway(const SessionSetup& setup, StartProgram start)
     : sway(setup.outputs)
     , capture(sway.SocketPath())
     , keyboard(sway)
     , pointer(sway.SocketPath(), sway.LogicalLayoutSize().width, sway.LogicalLayoutSize().height)
+    , setup_(setup)
 {
     if (auto ready = WaitForOutputs(sway, capture); !ready)
         throw std::runtime_error(ready.message());
-    if (auto pointed = PointAt(setup.workingOutput, 0, 0); !pointed)
+    if (start == StartProgram::now)
+        Start();
+}
+
+void ProgramOnSway::Start()
+{
+    const ScreenSize working = setup_.outputs[setup_.workingOutput].LogicalSize();
+    if (auto pointed = PointAt(setup_.workingOutput, working.width / 2, working.height / 2); !pointed)
         throw std::runtime_error(pointed.message());
-    if (auto focused = sway.Command("focus output " + OutputName(setup.workingOutput)); !focused)
+    if (auto focused = sway.Command("focus output " + OutputName(setup_.workingOutput)); !focused)
         throw std::runtime_error(focused.message());
-    program = std::make_unique<ProgramUnderTest>(AsTestUser({}), SessionEnvironment(sway, setup.display));
+    program = std::make_unique<ProgramUnderTest>(AsTestUser({}), SessionEnvironment(sway, setup_.display));
 }
 
 testing::AssertionResult ProgramOnSway::PointAt(std::size_t output, int logicalX, int logicalY)

@@ -32,15 +32,20 @@ struct SessionSetup {
 [[nodiscard]] std::vector<std::string> SessionEnvironment(
     const SwayCompositor& compositor, const std::optional<std::string>& display = std::nullopt);
 
+enum class StartProgram { now, later };
+
 class ProgramOnSway {
 public:
-    explicit ProgramOnSway(const SessionSetup& setup = {});
+    // Readies the session, and starts the program in it unless asked to wait for Start().
+    explicit ProgramOnSway(const SessionSetup& setup = {}, StartProgram start = StartProgram::now);
 
-    [[nodiscard]] std::string Output(std::size_t index) const { return OutputName(index); }
+    // Starts the program (again) as a user would, with the focus and the pointer on the working
+    // output; the one before must have ended.
+    void Start();
 
     // Polls the output until check passes; fails at once, saying how, if the program ends first.
     testing::AssertionResult WaitForScreen(
-        std::size_t output, const ScreenCheck& check, milliseconds timeout = window_test::kPatience);
+        std::size_t output, const ScreenCheck& check, milliseconds timeout = window_test::patience);
     // Passes if, all through period, the program runs and every capture of the output passes check.
     testing::AssertionResult KeepsScreen(
         std::size_t output, const ScreenCheck& check, milliseconds period = quietPeriod);
@@ -54,9 +59,12 @@ public:
     VirtualKeyboard keyboard;
     VirtualPointer pointer;
     std::unique_ptr<window_test::ProgramUnderTest> program;
+
+private:
+    SessionSetup setup_;
 };
 
-// Waits until the compositor's outputs have the device sizes their setups give.
+// Waits until every output has the device size its setup gives and shows the bare desktop.
 testing::AssertionResult WaitForOutputs(SwayCompositor& compositor, OutputCapture& capture);
 
 } // namespace wayland_test

@@ -40,14 +40,13 @@ std::string MakeRuntimeDir()
     return pattern;
 }
 
-// No bar, no borders, no XWayland, and the outputs laid out left to right in logical units.
+// No bar, no wallpaper, no borders, no XWayland, and the outputs laid out left to right in logical units.
 std::string Config(const std::vector<OutputSetup>& outputs)
 {
     std::string config = "xwayland disable\n"
                          "default_border none\n"
                          "default_floating_border none\n"
-                         "focus_follows_mouse no\n"
-                         "output * bg #203040 solid_color\n";
+                         "focus_follows_mouse no\n";
     int left = 0;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const OutputSetup& output = outputs[i];

@@ -23,6 +23,11 @@ struct OutputSetup {
     [[nodiscard]] ScreenSize LogicalSize() const;
 };
 
+// What sway shows where no window is, with no wallpaper: its own grey, on every device pixel at
+// any scale (swaybg's wallpaper leaves the last row and column at a fractional scale). Neither
+// black nor any screen's colour, so an uncovered row or column shows.
+inline constexpr window_test::Rgb desktopColour = 0x3F3F3F;
+
 // The output's name in sway: HEADLESS-1 for the first.
 [[nodiscard]] std::string OutputName(std::size_t index);
 

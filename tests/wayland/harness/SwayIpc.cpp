@@ -16,6 +16,7 @@ constexpr char magic[] = { 'i', '3', '-', 'i', 'p', 'c' };
 constexpr std::uint32_t runCommand = 0;
 constexpr std::uint32_t getOutputs = 3;
 constexpr std::uint32_t getTree = 4;
+constexpr std::uint32_t getInputs = 100;
 
 void WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -92,5 +93,7 @@ testing::AssertionResult SwayIpc::Command(const std::string& command)
 std::string SwayIpc::Outputs() { return Ask(getOutputs, {}); }
 
 std::string SwayIpc::Tree() { return Ask(getTree, {}); }
+
+std::string SwayIpc::Inputs() { return Ask(getInputs, {}); }
 
 } // namespace wayland_test

@@ -18,9 +18,10 @@ public:
     // Runs one or more commands (e.g. "output HEADLESS-1 scale 2"); fails with sway's answer if
     // any of them failed.
     testing::AssertionResult Command(const std::string& command);
-    // sway's JSON answer to a query: GET_OUTPUTS, GET_TREE.
+    // sway's JSON answer to a query: GET_OUTPUTS, GET_TREE, GET_INPUTS.
     [[nodiscard]] std::string Outputs();
     [[nodiscard]] std::string Tree();
+    [[nodiscard]] std::string Inputs();
 
 private:
     std::string Ask(std::uint32_t type, const std::string& payload);

@@ -1,26 +1,46 @@
 #include "harness/VirtualKeyboard.h"
 
-#include "harness/ChildProcess.h"
+#include <csignal>
+#include <stdexcept>
 
 namespace wayland_test {
 
 using namespace window_test;
 
-VirtualKeyboard::VirtualKeyboard(const SwayCompositor& compositor)
+namespace {
+
+// Long enough to outlast any test; the keyboard goes when the harness ends the process.
+constexpr const char* stayingMs = "3600000";
+
+} // namespace
+
+VirtualKeyboard::VirtualKeyboard(SwayCompositor& compositor)
     : environment_ { "XDG_RUNTIME_DIR=" + compositor.RuntimeDir(), "WAYLAND_DISPLAY=" + compositor.SocketPath() }
 {
+    staying_ = std::make_unique<ChildProcess>(Wtype({ "-s", stayingMs }, stayingOutput_.Fd()));
+    if (!WaitUntil([&] { return compositor.Ipc().Inputs().find("\"type\": \"keyboard\"") != std::string::npos; }))
+        throw std::runtime_error("sway did not take the staying keyboard: " + stayingOutput_.Contents());
+    if (const auto ended = staying_->Poll())
+        throw std::runtime_error("the staying keyboard's wtype ended at once: " + stayingOutput_.Contents());
+}
+
+VirtualKeyboard::~VirtualKeyboard() { staying_->Stop(SIGTERM); }
+
+ChildSetup VirtualKeyboard::Wtype(const std::vector<std::string>& arguments, int outputFd) const
+{
+    ChildSetup setup;
+    setup.command = { "/usr/bin/wtype" };
+    setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
+    setup.environment = environment_;
+    setup.stdout_fd = outputFd;
+    setup.stderr_fd = outputFd;
+    return setup;
 }
 
 testing::AssertionResult VirtualKeyboard::Run(const std::vector<std::string>& arguments)
 {
     CaptureFile output("wtype-output");
-    ChildSetup setup;
-    setup.command = { "/usr/bin/wtype" };
-    setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
-    setup.environment = environment_;
-    setup.stdout_fd = output.Fd();
-    setup.stderr_fd = output.Fd();
-    ChildProcess wtype(setup);
+    ChildProcess wtype(Wtype(arguments, output.Fd()));
     const std::optional<ExitStatus> status = wtype.WaitForExit();
     if (status == ExitStatus::Code(0))
         return testing::AssertionSuccess();

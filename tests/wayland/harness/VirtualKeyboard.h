@@ -1,12 +1,15 @@
 #pragma once
 // Keys by keysym name through the compositor's virtual-keyboard protocol (wtype). Each call is a
-// keyboard of its own that appears, types and goes: a hot-plugged device, as a user's is.
+// keyboard of its own that appears, types and goes, beside one that stays plugged in all along, as
+// a desktop's own keyboard does.
 
+#include "harness/ChildProcess.h"
 #include "harness/Deadline.h"
 #include "harness/SwayCompositor.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,11 @@ namespace wayland_test {
 
 class VirtualKeyboard {
 public:
-    explicit VirtualKeyboard(const SwayCompositor& compositor);
+    // Plugs in the keyboard that stays. Throws std::runtime_error if it cannot.
+    explicit VirtualKeyboard(SwayCompositor& compositor);
+    ~VirtualKeyboard(); // unplugs it
+    VirtualKeyboard(const VirtualKeyboard&) = delete;
+    VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
 
     // Presses and releases each key in turn ("Escape", "space").
     testing::AssertionResult Type(const std::vector<std::string>& keysyms);
@@ -28,7 +35,11 @@ public:
     testing::AssertionResult Run(const std::vector<std::string>& arguments);
 
 private:
+    [[nodiscard]] window_test::ChildSetup Wtype(const std::vector<std::string>& arguments, int outputFd) const;
+
     std::vector<std::string> environment_;
+    window_test::CaptureFile stayingOutput_ { "staying-keyboard-output" };
+    std::unique_ptr<window_test::ChildProcess> staying_;
 };
 
 } // namespace wayland_test
