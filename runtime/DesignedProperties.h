@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Color.h"
+#include "runtime/IconImage.h"
 
 #include <cstdint>
 #include <span>
@@ -24,8 +25,8 @@ struct DesignedProperties {
     float top = 0;
     float width = 4800;
     float height = 3600;
-    // XPM pictures of the icon, largest first.
-    std::span<const char* const* const> icon;
+    // The icon in each size it is drawn in, largest first.
+    std::span<const IconImage> icon;
 };
 
 }

@@ -16,7 +16,8 @@ import struct
 import subprocess
 import sys
 import time
-import zlib
+
+from pngfile import png_bytes
 
 WIDTH, HEIGHT = 320, 200
 PATIENCE = 10.0  # seconds for anything to happen before giving up
@@ -68,28 +69,6 @@ def read_xwd(data):
 def capture(env):
     dump = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, check=True).stdout
     return read_xwd(dump)[2]
-
-
-def png_bytes(rows):
-    """An indexed PNG where the picture has at most 256 colours, else RGB."""
-    colours = sorted({value for row in rows for value in row})
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    if len(colours) <= 256:
-        index = {value: i for i, value in enumerate(colours)}
-        raw = b"".join(b"\0" + bytes(index[v] for v in row) for row in rows)
-        palette = chunk(b"PLTE", b"".join(v.to_bytes(3, "big") for v in colours))
-        colour_type = 3
-    else:
-        raw = b"".join(b"\0" + b"".join(v.to_bytes(3, "big") for v in row) for row in rows)
-        palette = b""
-        colour_type = 2
-    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, colour_type, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + palette
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def wait_for_new_screen(env, program, previous):

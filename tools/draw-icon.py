@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the window icon of Form1 as two XPM 3 pictures that also compile as C++.
+"""Draws the window icon of Form1 and writes it as C++ data, PNG files and an SVG.
 
-form1/icon/smiley-32.xpm is rendered from shapes (a shaded disc, two eyes, a smile) with
-8x8 samples per pixel, then each pixel is snapped to the shared 16-colour palette.
-form1/icon/smiley-16.xpm is drawn by hand below, because a downscale of the large one
-smears the eyes and the smile into the face at that size.
+The 32x32 picture is rendered from shapes (a shaded disc, two eyes, a smile) with 8x8
+samples per pixel, then each pixel is snapped to the shared 16-colour palette. The 16x16
+one is drawn by hand below, because a downscale of the large one smears the eyes and the
+smile into the face at that size.
 
-The same two pictures go to packaging/icons/ as PNG files for the desktop's icon theme, and
-the shapes themselves as an SVG for the theme's scalable size.
+Both go to form1/Icon.cpp as 0xAARRGGBB words, the form the hosts hand to the window
+system, and to packaging/icons/ as PNG files for the desktop's icon theme; the shapes
+themselves go there as an SVG for the theme's scalable size.
 
 Run from anywhere: python3 tools/draw-icon.py
 With --check it writes nothing and fails when a committed picture differs from what it makes.
@@ -15,9 +16,9 @@ With --check it writes nothing and fails when a committed picture differs from w
 
 import math
 import pathlib
-import struct
 import sys
-import zlib
+
+from pngfile import png_bytes
 
 # One character per colour; None is the transparent ground.
 PALETTE = [
@@ -155,16 +156,28 @@ def render_32(size=32, samples=8):
     return rows
 
 
-def xpm_text(name, rows):
-    used = {ch for row in rows for ch in row}
-    colours = [(ch, value) for ch, value in PALETTE if ch in used]
-    lines = [f"{len(rows[0])} {len(rows)} {len(colours)} 1"]
-    lines += [f"{ch} c {value or 'None'}" for ch, value in colours]
-    lines += rows
-    body = ",\n".join(f'"{line}"' for line in lines)
-    return ("/* XPM */\n"
-            "/* Written by tools/draw-icon.py; edit that script, not this file. */\n"
-            f"static const char *const {name}[] = {{\n{body}\n}};\n")
+def pixel_values(rows):
+    """Rows of 0xRRGGBB, None where the ground is transparent."""
+    colour = {ch: value and int(value[1:], 16) for ch, value in PALETTE}
+    return [[colour[ch] for ch in row] for row in rows]
+
+
+def cpp_text(pictures):
+    """form1/Icon.cpp: every picture as an array of 0xAARRGGBB words, largest first."""
+    arrays, entries = [], []
+    for rows in pictures:
+        side = len(rows)
+        words = [0 if v is None else 0xFF000000 | v for row in pixel_values(rows) for v in row]
+        lines = ",\n".join("    " + ", ".join(f"0x{w:08X}" for w in words[i:i + 8]) for i in range(0, len(words), 8))
+        arrays.append(f"constexpr std::array<std::uint32_t, {side} * {side}> smiley{side} {{\n{lines},\n}};\n")
+        entries.append(f"{{ {side}, {side}, smiley{side} }}")
+    return ("// Written by tools/draw-icon.py; edit that script, not this file.\n"
+            "#include \"form1/Icon.h\"\n\n"
+            "#include <array>\n#include <cstdint>\n\n"
+            "namespace form1 {\n\nnamespace {\n\n"
+            "// clang-format off\n" + "\n".join(arrays) + "// clang-format on\n\n"
+            f"constexpr std::array<runtime::IconImage, {len(entries)}> pictures {{ {{ " + ", ".join(entries) + " } };\n\n"
+            "}\n\nstd::span<const runtime::IconImage> IconPictures() { return pictures; }\n\n}\n")
 
 
 def check(rows, size):
@@ -173,23 +186,6 @@ def check(rows, size):
     for number, row in enumerate(rows):
         assert len(row) == size, f"{size}x{size}: row {number} has {len(row)} pixels"
         assert set(row) <= known, f"{size}x{size}: row {number} uses {set(row) - known}"
-
-
-def png_bytes(rows):
-    """An 8-bit indexed PNG of the rows, the transparent ground as a fully transparent entry."""
-    used = [(ch, value) for ch, value in PALETTE if any(ch in row for row in rows)]
-    index = {ch: i for i, (ch, _) in enumerate(used)}
-    plte = b"".join(bytes(hex_rgb(value)) if value else b"\0\0\0" for _, value in used)
-    trns = bytes(0 if value is None else 255 for _, value in used)
-    raw = b"".join(b"\0" + bytes(index[ch] for ch in row) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 3, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"PLTE", plte)
-            + chunk(b"tRNS", trns) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def shading_stops():
@@ -241,11 +237,11 @@ def main():
     assert len(PALETTE) <= 16
     root = pathlib.Path(__file__).resolve().parent.parent
     pictures = {}
-    for size, name, rows in ((32, "smiley_32_xpm", render_32()),
-                             (16, "smiley_16_xpm", SMILEY_16)):
+    sizes = ((32, render_32()), (16, SMILEY_16))
+    for size, rows in sizes:
         check(rows, size)
-        pictures[root / "form1" / "icon" / f"smiley-{size}.xpm"] = xpm_text(name, rows).encode()
-        pictures[root / "packaging" / "icons" / f"displaytest-{size}.png"] = png_bytes(rows)
+        pictures[root / "packaging" / "icons" / f"displaytest-{size}.png"] = png_bytes(pixel_values(rows))
+    pictures[root / "form1" / "Icon.cpp"] = cpp_text([rows for _, rows in sizes]).encode()
     pictures[root / "packaging" / "icons" / "displaytest.svg"] = svg_text().encode()
 
     if sys.argv[1:] == ["--check"]:

@@ -3,7 +3,6 @@
 #include "runtime/sdl/SdlHost.h"
 
 #include "runtime/RuntimeError.h"
-#include "runtime/XpmImage.h"
 #include "runtime/sdl/SdlEvents.h"
 #include "runtime/sdl/SdlVideo.h"
 #include "runtime/sdl/SignalWatcher.h"
@@ -168,12 +167,10 @@ std::optional<std::string> SdlHost::SetIcon(const DesignedProperties& properties
     // SDL gives a window one icon picture; the largest stands for all sizes.
     if (properties.icon.empty())
         return std::nullopt;
-    XpmDecodeResult decoded = DecodeXpm(properties.icon.front());
-    if (!decoded.image)
-        return "the window icon is broken: " + decoded.error;
-    Image& image = *decoded.image;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        image.argb.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    const IconImage& image = properties.icon.front();
+    // SDL only reads the pixels of a surface it is given as an icon.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.argb.data()), image.width,
+        image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon)
         return std::string(SDL_GetError());
     SDL_SetWindowIcon(window_, icon);
