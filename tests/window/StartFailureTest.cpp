@@ -140,7 +140,7 @@ void ExpectNothingLeft(XClient& client)
 TEST(StartFailureTest, ADisplayThatRefusesTheConnection)
 {
     const std::string cookie = WriteCookie(TemporaryPath("cookie"));
-    XvfbServer server(screenSize, { .depth = 24, .arguments = { "-auth", cookie } });
+    XvfbServer server(screenSize, { .depth = 24, .arguments = { "-auth", cookie }, .wrapper = {} });
     {
         const ScopedEnvironment withCookie("XAUTHORITY", cookie);
         XClient allowed(server.DisplayName()); // the server takes clients that have the cookie
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, UnusableDepthTest, testing::Values(8, 15, 16, 3
 
 TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)
 {
-    XvfbServer server(screenSize, { .depth = GetParam(), .arguments = {} });
+    XvfbServer server(screenSize, { .depth = GetParam(), .arguments = {}, .wrapper = {} });
     XClient client(server.DisplayName());
     ProgramUnderTest program(server.DisplayName());
     const testing::AssertionResult said = program.FailsInOneLine(cannotOpen);

@@ -11,10 +11,22 @@ ProgramOnScreen::ProgramOnScreen(ScreenSize size, const std::vector<std::string>
 
 testing::AssertionResult ProgramOnScreen::WaitForScreen(const ScreenCheck& check, milliseconds timeout)
 {
-    return client.WaitForScreen(check, timeout, [this] { return program.IsRunning(); });
+    return WaitForScreenOf(program, client, check, timeout);
 }
 
 testing::AssertionResult ProgramOnScreen::KeepsScreen(const ScreenCheck& check, milliseconds period)
+{
+    return KeepsScreenOf(program, client, check, period);
+}
+
+testing::AssertionResult WaitForScreenOf(
+    ProgramUnderTest& program, XClient& client, const ScreenCheck& check, milliseconds timeout)
+{
+    return client.WaitForScreen(check, timeout, [&program] { return program.IsRunning(); });
+}
+
+testing::AssertionResult KeepsScreenOf(
+    ProgramUnderTest& program, XClient& client, const ScreenCheck& check, milliseconds period)
 {
     const Deadline end { period };
     do {

@@ -7,15 +7,17 @@ namespace window_test {
 namespace {
 
 ChildSetup ProgramSetup(
-    const std::optional<std::string>& display, const std::vector<std::string>& arguments, int stdout_fd, int stderr_fd)
+    const std::optional<std::string>& display, const ProgramOptions& options, int stdout_fd, int stderr_fd)
 {
     ChildSetup setup;
+    setup.command = options.wrapper;
     setup.command.push_back(ProgramUnderTest::Path());
-    setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
+    setup.command.insert(setup.command.end(), options.arguments.begin(), options.arguments.end());
     // Only the X server under test may be reachable, whatever the developer's session has set.
     setup.environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER" });
     if (display)
         setup.environment.push_back("DISPLAY=" + *display);
+    setup.environment.insert(setup.environment.end(), options.environment.begin(), options.environment.end());
     setup.stdout_fd = stdout_fd;
     setup.stderr_fd = stderr_fd;
     return setup;
@@ -36,7 +38,12 @@ ChildSetup LaunchedSetup(
 } // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::optional<std::string>& display, const std::vector<std::string>& arguments)
-    : process_(ProgramSetup(display, arguments, stdout_.Fd(), stderr_.Fd()))
+    : ProgramUnderTest(display, ProgramOptions { .arguments = arguments, .environment = {}, .wrapper = {} })
+{
+}
+
+ProgramUnderTest::ProgramUnderTest(const std::optional<std::string>& display, const ProgramOptions& options)
+    : process_(ProgramSetup(display, options, stdout_.Fd(), stderr_.Fd()))
 {
 }
 

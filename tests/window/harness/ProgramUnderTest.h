@@ -12,12 +12,20 @@
 
 namespace window_test {
 
+// How a test starts the program, where the plain start will not do.
+struct ProgramOptions {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment; // "NAME=value" entries added to the clean environment
+    std::vector<std::string> wrapper;     // a command that runs it, e.g. {"/usr/bin/prlimit", "--nofile=5"}
+};
+
 class ProgramUnderTest {
 public:
     // Starts the binary with DISPLAY set to display, or with no DISPLAY at all if it is nullopt.
     // Throws std::runtime_error if it cannot be started.
     explicit ProgramUnderTest(
         const std::optional<std::string>& display, const std::vector<std::string>& arguments = {});
+    ProgramUnderTest(const std::optional<std::string>& display, const ProgramOptions& options);
     // Starts the binary behind launcher (a command that runs the rest of its command line, e.g. as
     // another user, or nothing) in exactly the given environment.
     ProgramUnderTest(const std::vector<std::string>& launcher, const std::vector<std::string>& environment);

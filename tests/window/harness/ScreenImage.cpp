@@ -10,6 +10,11 @@ namespace window_test {
 
 std::string Describe(ScreenSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
+std::string Describe(Rect rect)
+{
+    return Describe(rect.size) + "+" + std::to_string(rect.x) + "+" + std::to_string(rect.y);
+}
+
 std::string HexColour(Rgb colour)
 {
     char text[16];
@@ -73,6 +78,15 @@ testing::AssertionResult MatchesImage(const ScreenImage& actual, const ScreenIma
     return CompareEveryPixel(actual, [&expected](int x, int y) { return expected.At(x, y); });
 }
 
+ScreenImage Crop(const ScreenImage& image, Rect area)
+{
+    ScreenImage part(area.size, black);
+    for (int y = 0; y < area.size.height; ++y)
+        for (int x = 0; x < area.size.width; ++x)
+            part.Set(x, y, image.At(area.x + x, area.y + y));
+    return part;
+}
+
 long CountPixels(const ScreenImage& image, Rgb colour)
 {
     long count = 0;
@@ -90,6 +104,26 @@ ScreenCheck Solid(Rgb expected)
 ScreenCheck SameAs(ScreenImage expected)
 {
     return [expected = std::move(expected)](const ScreenImage& image) { return MatchesImage(image, expected); };
+}
+
+ScreenCheck Within(Rect area, ScreenCheck inside, Rgb outside)
+{
+    return [area, inside = std::move(inside), outside](const ScreenImage& image) -> testing::AssertionResult {
+        if (area.x < 0 || area.y < 0 || area.x + area.size.width > image.Width()
+            || area.y + area.size.height > image.Height())
+            return testing::AssertionFailure()
+                << Describe(area) << " does not lie within the screen of " << Describe(image.Size());
+        if (auto within = inside(Crop(image, area)); !within)
+            return testing::AssertionFailure() << "within " << Describe(area) << ": " << within.message();
+        ScreenImage expected(image.Size(), outside);
+        for (int y = 0; y < area.size.height; ++y)
+            for (int x = 0; x < area.size.width; ++x)
+                expected.Set(area.x + x, area.y + y, image.At(area.x + x, area.y + y));
+        if (auto around = MatchesImage(image, expected); !around)
+            return testing::AssertionFailure() << "outside " << Describe(area) << " (where " << HexColour(outside)
+                                               << " belongs): " << around.message();
+        return testing::AssertionSuccess();
+    };
 }
 
 bool WritePpm(const ScreenImage& image, const std::string& path)

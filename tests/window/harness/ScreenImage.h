@@ -25,7 +25,16 @@ struct ScreenSize {
     friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
 };
 
+// A part of the screen, e.g. one monitor: its top-left pixel and its size.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    ScreenSize size;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 std::string Describe(ScreenSize size); // "1024x768"
+std::string Describe(Rect rect);       // "1024x768+1280+0"
 inline void PrintTo(ScreenSize size, std::ostream* out) { *out << Describe(size); }
 std::string HexColour(Rgb colour); // "0xFF0000"
 
@@ -50,6 +59,9 @@ private:
     std::vector<Rgb> pixels_;
 };
 
+// The pixels of image within area, which must lie inside it.
+[[nodiscard]] ScreenImage Crop(const ScreenImage& image, Rect area);
+
 // Checks that say on failure how many pixels differ, where the first one is and what it holds.
 testing::AssertionResult IsSolid(const ScreenImage& image, Rgb expected);
 testing::AssertionResult MatchesImage(const ScreenImage& actual, const ScreenImage& expected);
@@ -59,6 +71,8 @@ testing::AssertionResult MatchesImage(const ScreenImage& actual, const ScreenIma
 using ScreenCheck = std::function<testing::AssertionResult(const ScreenImage&)>;
 ScreenCheck Solid(Rgb expected);
 ScreenCheck SameAs(ScreenImage expected);
+// Passes if the pixels within area pass inside, and every pixel outside it is outside.
+ScreenCheck Within(Rect area, ScreenCheck inside, Rgb outside);
 
 // Writes image as a binary PPM; returns false if the file cannot be written.
 bool WritePpm(const ScreenImage& image, const std::string& path);

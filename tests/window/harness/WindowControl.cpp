@@ -1,9 +1,11 @@
 #include "harness/WindowControl.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -100,19 +102,86 @@ void OtherWindow::Unmap()
     XSync(display_, False);
 }
 
-std::optional<Window> FindProgramWindow(XClient& client)
+namespace {
+
+// Window managers put a client's window a level or two down, in frames of their own.
+std::optional<Window> FindTitledBelow(Display* display, Window parent, const char* title, int levels)
 {
-    Display* display = client.Raw();
-    Window root = 0, parent = 0;
+    Window root = 0, parent_returned = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    if (!XQueryTree(display, parent, &root, &parent_returned, &children, &count))
         return std::nullopt;
     std::unique_ptr<Window, FreeX> owned(children);
     for (unsigned i = 0; i < count; ++i)
-        if (IsTitled(display, children[i], "Form1"))
+        if (IsTitled(display, children[i], title))
             return children[i];
+    if (levels > 1)
+        for (unsigned i = 0; i < count; ++i)
+            if (auto found = FindTitledBelow(display, children[i], title, levels - 1))
+                return found;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Window> FindWindowTitled(XClient& client, const char* title)
+{
+    return FindTitledBelow(client.Raw(), DefaultRootWindow(client.Raw()), title, 3);
+}
+
+std::optional<Window> FindProgramWindow(XClient& client) { return FindWindowTitled(client, "Form1"); }
+
+bool IsMapped(XClient& client, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(client.Raw(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Rect PlaceOnScreen(XClient& client, Window window)
+{
+    Display* display = client.Raw();
+    XWindowAttributes attributes {};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, window, &attributes)
+        || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, { attributes.width, attributes.height } };
+}
+
+void RemoveFullScreenState(XClient& client, Window window)
+{
+    Display* display = client.Raw();
+    XEvent message {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 0; // _NET_WM_STATE_REMOVE
+    message.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    message.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XSync(display, False);
+}
+
+bool HasFullScreenState(XClient& client, Window window)
+{
+    Display* display = client.Raw();
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+            &format, &count, &remaining, &data)
+        != Success)
+        return false;
+    std::unique_ptr<unsigned char, FreeX> owned(data);
+    if (!data || format != 32)
+        return false;
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    return std::find(atoms, atoms + count, fullScreen) != atoms + count;
 }
 
 std::optional<Window> WaitForProgramWindow(XClient& client, milliseconds timeout)

@@ -27,8 +27,14 @@ private:
     Window window_;
 };
 
-// The program's top-level window (the one titled "Form1"), mapped or not; nullopt if there is none.
+// The program's top-level window (the one titled "Form1"), mapped or not, also inside a window
+// manager's frame; nullopt if there is none.
 [[nodiscard]] std::optional<Window> FindProgramWindow(XClient& client);
+// The first window of that title found from the root down, frames included.
+[[nodiscard]] std::optional<Window> FindWindowTitled(XClient& client, const char* title);
+[[nodiscard]] bool IsMapped(XClient& client, Window window);
+// Where a window is on the screen, border excluded, whoever its parent is.
+[[nodiscard]] Rect PlaceOnScreen(XClient& client, Window window);
 // Waits for the program's window to appear.
 [[nodiscard]] std::optional<Window> WaitForProgramWindow(XClient& client, milliseconds timeout = patience);
 
@@ -36,6 +42,11 @@ void UnmapWindow(XClient& client, Window window);
 void MapWindow(XClient& client, Window window);
 // Moves and resizes a window the way a window manager does for a full-screen window.
 void PlaceWindow(XClient& client, Window window, int x, int y, ScreenSize size);
+
+// Asks the window manager, as a client does with EWMH, to take the full-screen state off a window.
+void RemoveFullScreenState(XClient& client, Window window);
+// True if the window's _NET_WM_STATE, which a window manager keeps, holds _NET_WM_STATE_FULLSCREEN.
+[[nodiscard]] bool HasFullScreenState(XClient& client, Window window);
 
 void FocusWindow(XClient& client, Window window);
 [[nodiscard]] Window FocusedWindow(XClient& client);

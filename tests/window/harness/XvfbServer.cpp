@@ -76,8 +76,11 @@ XvfbServer::XvfbServer(ScreenSize size, const XvfbOptions& options)
     ChildSetup setup;
     // -displayfd lets Xvfb take the first display number that no other server holds (it locks it
     // atomically), which is what keeps parallel tests apart.
-    setup.command = { "/usr/bin/Xvfb", "-displayfd", std::to_string(display_fd.WriteEnd()), "-screen", "0",
-        Describe(size) + "x" + std::to_string(options.depth), "-nolisten", "tcp", "-noreset" };
+    // -noreset also keeps the monitors a test defines when its last client leaves.
+    setup.command = options.wrapper;
+    setup.command.insert(setup.command.end(),
+        { "/usr/bin/Xvfb", "-displayfd", std::to_string(display_fd.WriteEnd()), "-screen", "0",
+            Describe(size) + "x" + std::to_string(options.depth), "-nolisten", "tcp", "-noreset" });
     setup.command.insert(setup.command.end(), options.arguments.begin(), options.arguments.end());
     setup.environment = EnvironmentWithout({});
     setup.stdout_fd = log_.Fd();

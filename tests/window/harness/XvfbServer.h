@@ -14,6 +14,7 @@ namespace window_test {
 struct XvfbOptions {
     int depth = 24;
     std::vector<std::string> arguments; // added to Xvfb's command line, e.g. {"-auth", path}
+    std::vector<std::string> wrapper;   // a command that runs Xvfb, e.g. {"/usr/bin/unshare", "--ipc"}
 };
 
 class XvfbServer {

@@ -1,0 +1,129 @@
+// Several monitors on one X screen (RandR 1.5 monitors, as `xrandr --setmonitor` makes them):
+// the window covers exactly the monitor that holds the pointer when the program starts, the
+// whole ring is exact there to its outermost pixels, and no pixel of another monitor changes.
+// The same on the bare server and under a window manager (openbox), which may also take the
+// full-screen state away: the program ends full screen all the same.
+
+#include "harness/DesktopTools.h"
+#include "harness/ExpectedScreens.h"
+#include "harness/Monitors.h"
+#include "harness/WindowControl.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace window_test;
+
+namespace {
+
+struct Layout {
+    const char* name;
+    std::vector<Rect> monitors;
+};
+
+// Monitors of unlike sizes, one away from both axes, so that a window on the wrong one, or
+// sized by another, shows.
+const Layout layouts[] = {
+    { "Two", { { 0, 0, { 400, 300 } }, { 400, 0, { 320, 240 } } } },
+    { "Three", { { 0, 0, { 320, 240 } }, { 320, 0, { 256, 200 } }, { 96, 240, { 300, 220 } } } },
+};
+
+struct MonitorCase {
+    const Layout* layout;
+    std::size_t pointerOn;
+    bool managed; // openbox runs
+};
+
+std::string CaseName(const testing::TestParamInfo<MonitorCase>& info)
+{
+    return std::string(info.param.layout->name) + "_On" + static_cast<char>('A' + info.param.pointerOn)
+        + (info.param.managed ? "_Openbox" : "_NoWindowManager");
+}
+
+std::vector<MonitorCase> AllCases()
+{
+    std::vector<MonitorCase> cases;
+    for (const Layout& layout : layouts)
+        for (std::size_t on = 0; on < layout.monitors.size(); ++on)
+            for (const bool managed : { false, true })
+                cases.push_back({ &layout, on, managed });
+    return cases;
+}
+
+// A screen split into monitors, the pointer in the middle of one, a window manager if asked,
+// and then the program.
+class OnMonitors {
+public:
+    OnMonitors(const std::vector<Rect>& monitors, std::size_t pointerOn, bool managed)
+        : server(Bounds(monitors))
+        , client(server.DisplayName())
+        , monitor(monitors.at(pointerOn))
+    {
+        DefineMonitors(client, monitors);
+        if (managed)
+            manager.emplace(server.DisplayName());
+        client.MovePointer(monitor.x + monitor.size.width / 2, monitor.y + monitor.size.height / 2);
+        program = std::make_unique<ProgramUnderTest>(server.DisplayName());
+    }
+
+    // The screen after that many advances on the monitor, and the root's colour everywhere else.
+    testing::AssertionResult WaitForScreen(long advances)
+    {
+        return WaitForScreenOf(*program, client, OnTheMonitor(advances));
+    }
+
+    [[nodiscard]] ScreenCheck OnTheMonitor(long advances) const
+    {
+        return Within(monitor, ScreenAfter(advances, monitor.size), bareRootColour);
+    }
+
+    XvfbServer server;
+    XClient client;
+    Rect monitor;
+    std::optional<WindowManager> manager;
+    std::unique_ptr<ProgramUnderTest> program;
+};
+
+class MonitorLayoutTest : public testing::TestWithParam<MonitorCase> { };
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MonitorLayoutTest, testing::ValuesIn(AllCases()), CaseName);
+
+} // namespace
+
+TEST_P(MonitorLayoutTest, TheRingCoversExactlyTheMonitorUnderThePointer)
+{
+    OnMonitors run(GetParam().layout->monitors, GetParam().pointerOn, GetParam().managed);
+    for (long advances = 0; advances <= 6; ++advances) {
+        if (advances > 0)
+            run.client.TapKey(XK_space);
+        ASSERT_TRUE(run.WaitForScreen(advances)) << "after " << advances << " advances";
+    }
+    run.client.TapKey(XK_Escape);
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+    EXPECT_TRUE(run.client.WaitForScreen(Solid(bareRootColour)));
+}
+
+// A window manager that drops the full-screen state just after the window is mapped, as one
+// does while it is busy: the program asks again and ends full screen on its monitor.
+TEST(FullScreenStateTest, TakenAwayRightAfterMappingComesBack)
+{
+    OnMonitors run(layouts[0].monitors, 1, true);
+    std::optional<Window> window;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindProgramWindow(run.client)) && IsMapped(run.client, *window); }))
+        << "the program's window was not mapped";
+    RemoveFullScreenState(run.client, *window);
+
+    EXPECT_TRUE(WaitUntil([&] { return HasFullScreenState(run.client, *window); }))
+        << "the window was left without the full-screen state";
+    ASSERT_TRUE(run.WaitForScreen(0));
+    EXPECT_TRUE(KeepsScreenOf(*run.program, run.client, run.OnTheMonitor(0)));
+    EXPECT_EQ(PlaceOnScreen(run.client, *window), run.monitor);
+    run.client.TapKey(XK_space);
+    EXPECT_TRUE(run.WaitForScreen(1));
+    run.client.TapKey(XK_Escape);
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+}

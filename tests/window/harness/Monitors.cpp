@@ -1,0 +1,87 @@
+#include "harness/Monitors.h"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace window_test {
+
+namespace {
+
+struct FreeMonitors {
+    void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
+};
+
+struct FreeResources {
+    void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
+};
+
+int Millimetres(int pixels) { return pixels * 254 / 960; } // at 96 dots per inch
+
+} // namespace
+
+void DefineMonitors(XClient& client, const std::vector<Rect>& monitors)
+{
+    Display* display = client.Raw();
+    const Window root = DefaultRootWindow(display);
+    int major = 0, minor = 0;
+    if (!XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105)
+        throw std::runtime_error("the X server has no RandR 1.5 monitors");
+    std::unique_ptr<XRRScreenResources, FreeResources> resources(XRRGetScreenResources(display, root));
+    if (!resources || resources->noutput < 1)
+        throw std::runtime_error("the X server lists no RandR output");
+
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const Rect& rect = monitors[i];
+        const bool holdsOutput = i == 0;
+        XRRMonitorInfo* info = XRRAllocateMonitor(display, holdsOutput ? 1 : 0);
+        const std::string name(1, static_cast<char>('A' + i));
+        info->name = XInternAtom(display, name.c_str(), False);
+        info->primary = i == 0;
+        info->x = rect.x;
+        info->y = rect.y;
+        info->width = rect.size.width;
+        info->height = rect.size.height;
+        info->mwidth = Millimetres(rect.size.width);
+        info->mheight = Millimetres(rect.size.height);
+        if (holdsOutput)
+            info->outputs[0] = resources->outputs[0];
+        XRRSetMonitor(display, root, info);
+        XRRFreeMonitors(info);
+    }
+    XSync(display, False);
+    std::vector<Rect> listed;
+    const bool defined = WaitUntil([&] {
+        listed = ListMonitors(client);
+        return listed.size() == monitors.size() && std::is_permutation(listed.begin(), listed.end(), monitors.begin());
+    });
+    if (!defined)
+        throw std::runtime_error("the X server lists " + std::to_string(listed.size()) + " monitors after defining "
+            + std::to_string(monitors.size()));
+}
+
+std::vector<Rect> ListMonitors(XClient& client)
+{
+    int count = 0;
+    std::unique_ptr<XRRMonitorInfo, FreeMonitors> listed(
+        XRRGetMonitors(client.Raw(), DefaultRootWindow(client.Raw()), True, &count));
+    std::vector<Rect> monitors;
+    for (int i = 0; listed && i < count; ++i)
+        monitors.push_back({ listed.get()[i].x, listed.get()[i].y, { listed.get()[i].width, listed.get()[i].height } });
+    return monitors;
+}
+
+ScreenSize Bounds(const std::vector<Rect>& monitors)
+{
+    ScreenSize bounds;
+    for (const Rect& monitor : monitors) {
+        bounds.width = std::max(bounds.width, monitor.x + monitor.size.width);
+        bounds.height = std::max(bounds.height, monitor.y + monitor.size.height);
+    }
+    return bounds;
+}
+
+} // namespace window_test
