@@ -7,6 +7,7 @@
 #include <bit>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace window_test {
 
@@ -15,6 +16,10 @@ namespace {
 // Xlib's default handler ends the process on any X error; a test must rather see the failed call.
 // (A window can vanish between listing it and asking about it, for one.)
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// A test may end the server under its own connection; Xlib must not end the test for that.
+// Once the connection is lost, every later call on it returns at once.
+void SurviveLostConnection(Display*, void*) { }
 
 // Spreads a channel given by its mask in the visual to 8 bits.
 Rgb Channel(unsigned long pixel, unsigned long mask)
@@ -47,6 +52,59 @@ unsigned long PixelValue(Rgb colour, unsigned long red_mask, unsigned long green
         | spread(colour & 0xFF, blue_mask);
 }
 
+bool IsTrueColor(const Visual* visual) { return visual->c_class == TrueColor; }
+
+// Rgb from 16-bit colour channels.
+Rgb ColourOf(const XColor& colour)
+{
+    return static_cast<Rgb>((colour.red >> 8) << 16 | (colour.green >> 8) << 8 | colour.blue >> 8);
+}
+
+// The pixel value that shows colour on screen. Only a TrueColor visual says it by its masks; any
+// other goes through a colour map, which must have a cell for it.
+unsigned long PixelShowing(Display* display, Rgb colour)
+{
+    const int screen = DefaultScreen(display);
+    const Visual* visual = DefaultVisual(display, screen);
+    if (IsTrueColor(visual))
+        return PixelValue(colour, visual->red_mask, visual->green_mask, visual->blue_mask);
+    XColor cell {};
+    cell.red = static_cast<unsigned short>((colour >> 16 & 0xFF) * 0x101);
+    cell.green = static_cast<unsigned short>((colour >> 8 & 0xFF) * 0x101);
+    cell.blue = static_cast<unsigned short>((colour & 0xFF) * 0x101);
+    if (!XAllocColor(display, DefaultColormap(display, screen), &cell))
+        throw std::runtime_error("no colour cell for the bare root's colour");
+    return cell.pixel;
+}
+
+// Pixel values as a screen shows them where the default visual is not TrueColor: through the
+// colour map installed in the hardware (one at a time), whichever window's visual wrote them.
+class InstalledColours {
+public:
+    explicit InstalledColours(Display* display)
+        : display_(display)
+    {
+        int count = 0;
+        std::unique_ptr<Colormap, FreeX> installed(XListInstalledColormaps(display, DefaultRootWindow(display), &count));
+        map_ = count > 0 ? installed.get()[0] : DefaultColormap(display, DefaultScreen(display));
+    }
+
+    Rgb Of(unsigned long pixel)
+    {
+        if (const auto known = seen_.find(pixel); known != seen_.end())
+            return known->second;
+        XColor colour {};
+        colour.pixel = pixel;
+        XQueryColor(display_, map_, &colour);
+        return seen_[pixel] = ColourOf(colour);
+    }
+
+private:
+    Display* display_;
+    Colormap map_ = None;
+    std::unordered_map<unsigned long, Rgb> seen_;
+};
+
 } // namespace
 
 XClient::XClient(const std::string& display_name, milliseconds timeout)
@@ -58,6 +116,7 @@ XClient::XClient(const std::string& display_name, milliseconds timeout)
             throw std::runtime_error("cannot connect to the X server on " + display_name);
         PollPause();
     }
+    XSetIOErrorExitHandler(display_, SurviveLostConnection, nullptr);
     int event_base, error_base, major, minor;
     if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor))
         throw std::runtime_error("the X server on " + display_name + " has no XTest");
@@ -67,10 +126,8 @@ XClient::XClient(const std::string& display_name, milliseconds timeout)
     minor = 0;
     XFixesQueryVersion(display_, &major, &minor);
 
-    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
     const Window root = DefaultRootWindow(display_);
-    XSetWindowBackground(
-        display_, root, PixelValue(bareRootColour, visual->red_mask, visual->green_mask, visual->blue_mask));
+    XSetWindowBackground(display_, root, PixelShowing(display_, bareRootColour));
     XClearWindow(display_, root);
     XSync(display_, False);
 }
@@ -93,6 +150,13 @@ ScreenImage XClient::CaptureScreen()
         throw std::runtime_error("XGetImage of the root window failed");
 
     ScreenImage image(size, black);
+    if (!IsTrueColor(DefaultVisual(display_, DefaultScreen(display_)))) {
+        InstalledColours colours(display_);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                image.Set(x, y, colours.Of(XGetPixel(raw.get(), x, y)));
+        return image;
+    }
     const bool plain_32_bit = raw->bits_per_pixel == 32 && raw->red_mask == 0xFF0000 && raw->green_mask == 0x00FF00
         && raw->blue_mask == 0x0000FF && raw->byte_order == LSBFirst;
     for (int y = 0; y < size.height; ++y) {
@@ -174,6 +238,13 @@ void XClient::ClickButton(unsigned button)
 {
     PressButton(button);
     ReleaseButton(button);
+}
+
+void XClient::TapKeyCode(KeyCode code)
+{
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
 }
 
 void XClient::MovePointer(int x, int y)

@@ -37,7 +37,8 @@ public:
     [[nodiscard]] Display* Raw() const { return display_; }
     [[nodiscard]] ScreenSize Size() const;
 
-    // The whole root window as shown, windows on it included.
+    // The whole root window as a user sees it, windows on it included; where the default visual
+    // is not TrueColor, through the colour map the server has installed.
     [[nodiscard]] ScreenImage CaptureScreen();
     // Polls the screen until check passes; on timeout, says why the last capture failed it. If
     // going is given, it is asked after each capture, and the wait fails at once when it fails.
@@ -51,6 +52,8 @@ public:
     void PressButton(unsigned button);                        // X numbering: 1 left, 2 middle, 3 right
     void ReleaseButton(unsigned button);
     void ClickButton(unsigned button);
+    // A key by its place on the keyboard, whatever the keymap makes it type.
+    void TapKeyCode(KeyCode code);
     void MovePointer(int x, int y);
 
     // True if the pointer image the server shows now has no visible pixel (all alpha 0).

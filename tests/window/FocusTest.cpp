@@ -1,0 +1,191 @@
+// Keys reach the program whenever its window is on screen, whatever took the keyboard focus
+// away in between: a second copy of the program started and quit, the window hidden and
+// shown again by another client, an ordinary window opened and closed over it, the focus
+// dropped to nothing, a window manager started after it. No click is needed to get Space and
+// Escape back; and a click that does bring the focus back still advances a screen.
+
+#include "harness/ExpectedScreens.h"
+#include "harness/ProgramOnDesktop.h"
+#include "harness/WindowControl.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace window_test;
+
+namespace {
+
+constexpr ScreenSize screenSize { 320, 240 };
+
+// Every window titled "Form1" at the top of the tree or one or two levels down (in frames).
+std::vector<Window> ProgramWindows(XClient& client)
+{
+    std::vector<Window> found;
+    std::function<void(Window, int)> walk = [&](Window parent, int levels) {
+        Window root = 0, above = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(client.Raw(), parent, &root, &above, &children, &count))
+            return;
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(client.Raw(), children[i], &name) && name) {
+                if (std::string(name) == "Form1")
+                    found.push_back(children[i]);
+                XFree(name);
+            }
+            if (levels > 1)
+                walk(children[i], levels - 1);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(DefaultRootWindow(client.Raw()), 3);
+    return found;
+}
+
+// True while the keyboard focus is on window or on a window inside it.
+bool FocusIsOn(XClient& client, Window window)
+{
+    const Window focus = FocusedWindow(client);
+    return focus == window || (focus != None && focus != PointerRoot && [&] {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(client.Raw(), focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        return parent == window;
+    }());
+}
+
+struct FocusLoss {
+    const char* name;
+    Manager manager;
+    std::function<void(ProgramOnDesktop&, Window)> takeAway;
+    friend void PrintTo(const FocusLoss& loss, std::ostream* out) { *out << loss.name; }
+};
+
+void SecondCopyStartedAndQuit(ProgramOnDesktop& desktop, Window first)
+{
+    ProgramUnderTest second(desktop.server.DisplayName());
+    std::optional<Window> window;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const Window candidate : ProgramWindows(desktop.client))
+            if (candidate != first && IsMapped(desktop.client, candidate))
+                window = candidate;
+        return window && FocusIsOn(desktop.client, *window);
+    })) << "the second copy's window did not come up with the keyboard focus";
+    desktop.client.TapKey(XK_Escape);
+    ASSERT_TRUE(second.EndsWith(ExitStatus::Code(0))) << "the second copy did not take Escape";
+    ASSERT_TRUE(desktop.program->IsRunning()) << "Escape ended the first copy instead";
+}
+
+void HiddenAndShownAgain(ProgramOnDesktop& desktop, Window window)
+{
+    UnmapWindow(desktop.client, window);
+    ASSERT_TRUE(desktop.WaitForScreen(Solid(bareRootColour))) << "the window did not go";
+    MapWindow(desktop.client, window);
+}
+
+void OrdinaryWindowOpenedAndClosed(ProgramOnDesktop& desktop, Window)
+{
+    RunningTool message({ "/usr/bin/xmessage", "hello" }, desktop.server.DisplayName());
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto shown = FindWindowTitled(desktop.client, "xmessage");
+        return shown && IsMapped(desktop.client, *shown);
+    })) << "xmessage did not show its window; it printed: "
+        << message.Output();
+    if (desktop.manager) {
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto shown = FindWindowTitled(desktop.client, "xmessage");
+            return shown && FocusIsOn(desktop.client, *shown);
+        })) << "the window manager did not give xmessage the focus";
+    }
+    message.Process().Stop(SIGTERM);
+}
+
+void FocusDroppedToNothing(ProgramOnDesktop& desktop, Window)
+{
+    XSetInputFocus(desktop.client.Raw(), None, RevertToNone, CurrentTime);
+    XSync(desktop.client.Raw(), False);
+}
+
+// The focus on a window that then goes, set to fall back to nothing, as a closing dialog leaves it.
+void FocusGoneWithAClosedWindow(ProgramOnDesktop& desktop, Window)
+{
+    OtherWindow dialog(desktop.client);
+    XSetInputFocus(desktop.client.Raw(), dialog.Id(), RevertToNone, CurrentTime);
+    XSync(desktop.client.Raw(), False);
+    ASSERT_EQ(FocusedWindow(desktop.client), dialog.Id());
+}
+
+void WindowManagerStartedAfterIt(ProgramOnDesktop& desktop, Window)
+{
+    desktop.manager.emplace(desktop.server.DisplayName());
+}
+
+const FocusLoss focusLosses[] = {
+    { "SecondCopyStartedAndQuit_NoWindowManager", Manager::Absent, SecondCopyStartedAndQuit },
+    { "SecondCopyStartedAndQuit_Openbox", Manager::Openbox, SecondCopyStartedAndQuit },
+    { "HiddenAndShownAgain_NoWindowManager", Manager::Absent, HiddenAndShownAgain },
+    { "HiddenAndShownAgain_Openbox", Manager::Openbox, HiddenAndShownAgain },
+    { "OrdinaryWindowOpenedAndClosed_NoWindowManager", Manager::Absent, OrdinaryWindowOpenedAndClosed },
+    { "OrdinaryWindowOpenedAndClosed_Openbox", Manager::Openbox, OrdinaryWindowOpenedAndClosed },
+    { "FocusDroppedToNothing_NoWindowManager", Manager::Absent, FocusDroppedToNothing },
+    { "FocusDroppedToNothing_Openbox", Manager::Openbox, FocusDroppedToNothing },
+    { "FocusGoneWithAClosedWindow_NoWindowManager", Manager::Absent, FocusGoneWithAClosedWindow },
+    { "FocusGoneWithAClosedWindow_Openbox", Manager::Openbox, FocusGoneWithAClosedWindow },
+    { "WindowManagerStartedAfterIt", Manager::Absent, WindowManagerStartedAfterIt },
+};
+
+class FocusTest : public testing::TestWithParam<FocusLoss> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop.WaitForScreen(Solid(red)));
+        const auto found = desktop.WaitForMappedWindow();
+        ASSERT_TRUE(found) << "the program's window was not mapped";
+        window = *found;
+        desktop.client.TapKey(XK_space);
+        ASSERT_TRUE(desktop.WaitForScreen(Solid(green)));
+        GetParam().takeAway(desktop, window);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(desktop.WaitForScreen(Solid(green))) << "the program's screen did not come back";
+    }
+
+    ProgramOnDesktop desktop { { .size = screenSize,
+        .manager = GetParam().manager,
+        .server = {},
+        .program = {} } };
+    Window window = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Losses, FocusTest, testing::ValuesIn(focusLosses),
+    [](const testing::TestParamInfo<FocusLoss>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST_P(FocusTest, SpaceAndEscapeWorkAgainWithoutAClick)
+{
+    desktop.client.TapKey(XK_space);
+    EXPECT_TRUE(desktop.WaitForScreen(Solid(blue))) << "Space did not reach the program";
+    desktop.client.TapKey(XK_Escape);
+    EXPECT_TRUE(desktop.program->EndsWith(ExitStatus::Code(0))) << "Escape did not reach the program";
+}
+
+TEST_P(FocusTest, AClickStillAdvancesOnce)
+{
+    desktop.client.ClickButton(1);
+    EXPECT_TRUE(desktop.WaitForScreen(Solid(blue))) << "the click did not advance";
+    EXPECT_TRUE(desktop.KeepsScreen(Solid(blue))) << "the click advanced more than once";
+    desktop.client.TapKey(XK_space);
+    EXPECT_TRUE(desktop.WaitForScreen(Solid(black)));
+    desktop.client.PressButton(3);
+    EXPECT_TRUE(desktop.program->EndsWith(ExitStatus::Code(0)));
+}
