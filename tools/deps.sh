@@ -11,7 +11,8 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind xkb-data
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev
-                            sway wtype librust-wayland-protocols-dev) ;;
+                            sway wtype librust-wayland-protocols-dev openbox xdotool x11-xkb-utils
+                            x11-xserver-utils) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev zlib1g-dev feh
                             python3) ;;
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
