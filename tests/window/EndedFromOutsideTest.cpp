@@ -64,9 +64,7 @@ const OutsideEnd outsideEnds[] = {
         },
         { "the display server closed the connection" } },
     { "DisplayServerKilled",
-        [](std::unique_ptr<ProgramOnScreen>& run, Window) {
-            ASSERT_EQ(kill(run->server.Pid(), SIGKILL), 0);
-        },
+        [](std::unique_ptr<ProgramOnScreen>& run, Window) { ASSERT_EQ(kill(run->server.Pid(), SIGKILL), 0); },
         { "the display server closed the connection" } },
 };
 
@@ -106,8 +104,9 @@ TEST(FileDescriptorLimitTest, ANamedCauseOrAnOrdinaryRun)
     for (int limit = 4; limit <= 8; ++limit) {
         SCOPED_TRACE("at most " + std::to_string(limit) + " open files");
         ProgramUnderTest program(server.DisplayName(),
-            ProgramOptions {
-                .arguments = {}, .environment = {}, .wrapper = { "/usr/bin/prlimit", "--nofile=" + std::to_string(limit) } });
+            ProgramOptions { .arguments = {},
+                .environment = {},
+                .wrapper = { "/usr/bin/prlimit", "--nofile=" + std::to_string(limit) } });
         std::optional<ExitStatus> ended;
         const bool decided = WaitUntil([&] {
             ended = program.Ended();

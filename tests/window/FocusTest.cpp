@@ -159,10 +159,7 @@ protected:
         ASSERT_TRUE(desktop.WaitForScreen(Solid(green))) << "the program's screen did not come back";
     }
 
-    ProgramOnDesktop desktop { { .size = screenSize,
-        .manager = GetParam().manager,
-        .server = {},
-        .program = {} } };
+    ProgramOnDesktop desktop { { .size = screenSize, .manager = GetParam().manager, .server = {}, .program = {} } };
     Window window = 0;
 };
 

@@ -85,7 +85,8 @@ public:
         : display_(display)
     {
         int count = 0;
-        std::unique_ptr<Colormap, FreeX> installed(XListInstalledColormaps(display, DefaultRootWindow(display), &count));
+        std::unique_ptr<Colormap, FreeX> installed(
+            XListInstalledColormaps(display, DefaultRootWindow(display), &count));
         map_ = count > 0 ? installed.get()[0] : DefaultColormap(display, DefaultScreen(display));
     }
 
