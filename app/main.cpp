@@ -3,25 +3,54 @@
 #include "runtime/ExitSignals.h"
 #include "runtime/sdl/SdlHost.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string_view>
 
 namespace {
 
 // The one place that picks a host for the desktop the program was started on.
 std::unique_ptr<runtime::Host> ChooseHost() { return std::make_unique<runtime::SdlHost>(); }
 
+// Where the error line goes: stderr as the program was started with it, since a host may point
+// descriptor 2 elsewhere for a while to catch what its libraries print.
+int errorOutput = STDERR_FILENO;
+
+// The program's one error line. Written in one call, without allocating, so that it can be
+// written from any thread, however the program is ending.
+void ReportError(std::string_view reason)
+{
+    constexpr std::string_view name = "displaytest: ";
+    iovec parts[] = { { const_cast<char*>(name.data()), name.size() },
+        { const_cast<char*>(reason.data()), reason.size() }, { const_cast<char*>("\n"), 1 } };
+    (void)!writev(errorOutput, parts, 3);
+}
+
+// A forced end: the display does not answer, or a library would end the process itself. The
+// desktop is left to the display server, which takes back the window of a client that is gone.
+[[noreturn]] void EndAtOnce(const char* reason)
+{
+    ReportError(reason);
+    _exit(1);
+}
+
 }
 
 // The program takes no command line: the keys and the mouse are its whole interface.
 int main()
 {
-    runtime::BlockExitSignals();
+    if (const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); saved >= 0)
+        errorOutput = saved;
+    runtime::WatchExitSignals(EndAtOnce);
     auto host = ChooseHost();
     form1::Form1 form;
     const runtime::ExitReport report = runtime::Run(form, *host);
     host.reset(); // the pointer comes back and the window goes before anything is reported
+    runtime::ExitFinished();
     if (!report.error.empty())
-        std::fprintf(stderr, "displaytest: %s\n", report.error.c_str());
+        ReportError(report.error);
     return report.status;
 }

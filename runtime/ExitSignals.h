@@ -2,19 +2,41 @@
 
 namespace runtime {
 
-// SIGINT, SIGTERM and SIGHUP end the program through its normal exit (the pointer back, the
-// window gone, status 0), never by the signal itself. They are blocked from before main() runs,
-// in every thread, and a host reads them from one descriptor in its event loop.
+// SIGINT, SIGTERM and SIGHUP ask the program to end through its normal exit (the pointer back,
+// the window gone, status 0); none ends it by the signal itself. They are blocked from before
+// main() runs, in every thread.
 //
 // Blocks the exit signals in the calling thread and ignores SIGPIPE; idempotent. Runs by itself
 // before main(); call it again only from a thread that does not inherit the mask.
 void BlockExitSignals();
 
-// A non-blocking, close-on-exec signalfd that becomes readable when an exit signal is pending;
-// -1 when the kernel gives none. Made once, shared by every caller.
-[[nodiscard]] int ExitSignalFd();
+// Ends the process at once, reporting reason in the program's error line; never returns.
+using EndAtOnce = void (*)(const char* reason);
 
-// Takes every pending exit signal off the descriptor. True when there was at least one.
+// Starts the thread that takes the exit signals; main() calls it before a host starts. The first
+// signal makes ExitRequested() true and ExitSignalFd() readable, and calls the wake function a
+// host has set. The normal exit then waits on the display, which may have stopped answering: if
+// ExitFinished() has not been called 5 s after the first signal, or 1 s after a further one,
+// `end` is called. With no thread to be had (a tight memory limit) the signals are still read
+// from ExitSignalFd(), but nothing is forced.
+void WatchExitSignals(EndAtOnce end);
+// The normal exit is done with the display: nothing is forced from now on. Should the watcher
+// already be forcing the end, waits for it instead, so the status is that of the forced end.
+void ExitFinished();
+// Ends the process through the function main() gave, for a failure no code can return from (a
+// library callback that must not return).
+[[noreturn]] void EndNow(const char* reason);
+
+// A non-blocking, close-on-exec descriptor that becomes readable once an exit signal has come;
+// -1 when the kernel gives none. The same for every caller once WatchExitSignals has run.
+[[nodiscard]] int ExitSignalFd();
+// Empties ExitSignalFd(). True when an exit signal had come since it was last emptied.
 bool TakeExitSignals();
+// True once an exit signal has come.
+[[nodiscard]] bool ExitRequested();
+
+// For a host whose event loop cannot wait on a descriptor: called on the watching thread when
+// the first exit signal comes, so that the loop can look at ExitRequested().
+void SetExitWake(void (*wake)());
 
 }

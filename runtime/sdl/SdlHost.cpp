@@ -2,10 +2,10 @@
 // the canvas on the screen. What the window shows is decided by the Form above it.
 #include "runtime/sdl/SdlHost.h"
 
+#include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/sdl/SdlEvents.h"
 #include "runtime/sdl/SdlVideo.h"
-#include "runtime/sdl/SignalWatcher.h"
 #include "runtime/sdl/x11/X11SolidFill.h"
 #include "runtime/sdl/x11/X11Workarounds.h"
 
@@ -22,6 +22,14 @@ namespace runtime {
 namespace {
 
 constexpr float twipsPerInch = 1440;
+
+// Wakes SDL_WaitEvent from another thread, when an exit signal comes.
+void PushQuit()
+{
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
 
 int DisplayUnderPointer()
 {
@@ -104,7 +112,6 @@ int ShiftOf(Uint32 mask)
 
 std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& properties)
 {
-    SignalWatcher::Start();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Keep the test screen up when a notification or another screen takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -117,6 +124,7 @@ std::optional<std::string> SdlHost::BuildWindow(const DesignedProperties& proper
     if (auto error = StartVideo())
         return error;
     started_ = true;
+    SetExitWake(PushQuit);
     // On X11 the window's own shared-memory image is the presented memory; elsewhere SDL
     // chooses (on Wayland a streaming texture).
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -241,7 +249,7 @@ void SdlHost::SetDefaultPointer()
 Event SdlHost::WaitEvent()
 {
     for (;;) {
-        if (SignalWatcher::Received())
+        if (ExitRequested())
             return Event::Of(Event::Kind::CloseRequested);
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0)
@@ -268,6 +276,7 @@ SdlHost::~SdlHost()
 {
     if (!started_)
         return;
+    SetExitWake(nullptr);
     SDL_ShowCursor(SDL_ENABLE);
     DestroyWindow();
     SDL_Quit();

@@ -107,16 +107,25 @@ TEST(ExitPathTest, TheDisplayServerGoingAwayEndsItWithOneLine)
     }
 }
 
-// A display server that stops answering (here: stopped) while the program runs: the
-// normal exit waits on it for ever, so a signal must end the program without it.
-TEST(ExitPathTest, ASignalEndsItWhenTheDisplayServerStopsAnswering)
+// A display server that stops answering (here: stopped) while the program runs: the normal
+// exit would wait on it for ever, so the program ends without it, 5 s after a signal or
+// sooner after a second one. That is no success: status 1, with one line saying why.
+class StoppedDisplayTest : public testing::TestWithParam<int> { };
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedDisplayTest, testing::Values(1, 2),
+    [](const testing::TestParamInfo<int>& info) { return info.param == 1 ? "OneSignal" : "TwoSignals"; });
+
+TEST_P(StoppedDisplayTest, ASignalEndsItInOneLineWithStatusOne)
 {
     ProgramOnScreen run(screenSize);
     ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     ASSERT_EQ(kill(run.server.Pid(), SIGSTOP), 0);
-    ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
-    const auto status = run.program.WaitForExit(milliseconds { 30'000 });
+    for (int i = 0; i < GetParam(); ++i) {
+        if (i > 0) // apart, or the kernel merges them into one
+            std::this_thread::sleep_for(milliseconds { 200 });
+        ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
+    }
+    const testing::AssertionResult ended = run.program.FailsInOneLine("displaytest: ", milliseconds { 30'000 });
     kill(run.server.Pid(), SIGCONT);
-    ASSERT_TRUE(status) << "the program still runs 30 s after SIGTERM";
-    EXPECT_EQ(*status, ExitStatus::Code(0));
+    EXPECT_TRUE(ended);
 }

@@ -210,7 +210,8 @@ TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
 }
 
 // A server that has stopped answering before the program could open its window: the
-// program waits for it (a server may be slow), but a signal still ends it.
+// program waits for it (a server may be slow), but a signal still ends it, in one line with
+// status 1 since it never had the display.
 TEST(StartFailureTest, ASignalEndsTheWaitForADisplayThatDoesNotAnswer)
 {
     XvfbServer server(screenSize);
@@ -219,8 +220,7 @@ TEST(StartFailureTest, ASignalEndsTheWaitForADisplayThatDoesNotAnswer)
     std::this_thread::sleep_for(milliseconds { 300 });
     ASSERT_TRUE(program.IsRunning());
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
-    const auto status = program.WaitForExit(milliseconds { 30'000 });
+    const testing::AssertionResult ended = program.FailsInOneLine("displaytest: ", milliseconds { 30'000 });
     kill(server.Pid(), SIGCONT);
-    ASSERT_TRUE(status) << "the program still runs 30 s after SIGTERM";
-    EXPECT_EQ(*status, ExitStatus::Code(0));
+    EXPECT_TRUE(ended);
 }

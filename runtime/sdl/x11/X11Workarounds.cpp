@@ -1,16 +1,15 @@
 #include "runtime/sdl/x11/X11Workarounds.h"
 
+#include "runtime/ExitSignals.h"
 #include "runtime/sdl/x11/Xlib.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace runtime {
 
@@ -29,13 +28,10 @@ int ReportLostConnection(Display* display)
 {
     const int lost = errno;
     const char* name = Xlib::Get().displayString(display);
-    char line[512];
-    const int length = std::snprintf(line, sizeof line, "%s: lost the connection to the display %s: %s\n",
-        program_invocation_short_name, name ? name : "",
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "lost the connection to the display %s: %s", name ? name : "",
         lost == EPIPE || lost == 0 ? "the X server went away" : std::strerror(lost));
-    if (length > 0)
-        (void)!write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
-    _exit(1); // Xlib would end the process after this handler anyway
+    EndNow(reason); // Xlib would end the process after this handler anyway
 }
 
 }

@@ -21,8 +21,8 @@ namespace runtime {
 // server may carry out the destruction first and answer the message with BadWindow.
 void TolerateLateWakeups();
 
-// Reports a connection to the X server that is lost while the program runs in the program's
-// one line, then ends it with status 1. Xlib's own report takes one or two lines, by the
+// Ends the program through EndNow when the connection to the X server is lost while it runs,
+// with the reason for the program's one line. Xlib's own report takes one or two lines, by the
 // way the connection broke, and names no program. Call once SDL's video has started.
 void ReportLostConnectionInOneLine();
 
