@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing when they are all there.
-# Usage: tools/deps.sh build|test|bench|package|screens ...
+# Usage: tools/deps.sh build|test|fuzz|bench|package|screens ...
 set -euo pipefail
 
 packages=()
@@ -9,10 +9,12 @@ for task in "$@"; do
         build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev
                             libwayland-dev wayland-protocols) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
-                            libxfixes-dev libxrandr-dev clang libclang-rt-14-dev valgrind xkb-data
+                            libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev
                             sway wtype librust-wayland-protocols-dev openbox xdotool x11-xkb-utils
                             x11-xserver-utils) ;;
+        # Debian's default clang and its libFuzzer runtime, whatever their version.
+        fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev zlib1g-dev feh
                             python3) ;;
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian

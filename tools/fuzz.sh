@@ -6,12 +6,22 @@
 # Usage: tools/fuzz.sh [seconds] [extra libFuzzer flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh build test
+tools/deps.sh build test fuzz
 seconds=${1:-600}
 shift || true
 
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISPLAYTEST_TESTS=ON \
-    -DDISPLAYTEST_SANITIZE=ON -DDISPLAYTEST_FUZZ=ON
+# The newest clang whose libFuzzer runtime is installed, C and C++ of one version.
+version=
+for candidate in $(compgen -G '/usr/bin/clang++-[0-9]*' | sed 's/.*-//' | sort -rn); do
+    if compgen -G "/usr/lib/llvm-$candidate/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null; then
+        version=$candidate
+        break
+    fi
+done
+[[ -n "$version" ]] || { echo "fuzz.sh: no clang with its libFuzzer runtime is installed" >&2; exit 1; }
+
+CC=clang-$version CXX=clang++-$version cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDISPLAYTEST_TESTS=ON -DDISPLAYTEST_SANITIZE=ON -DDISPLAYTEST_FUZZ=ON
 cmake --build build-fuzz --target form_fuzzer
 mkdir -p build-fuzz/corpus build-fuzz/findings
 parallel=()
