@@ -2,6 +2,7 @@
 #include "runtime/Application.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/sdl/SdlHost.h"
+#include "runtime/wayland/WaylandHost.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -12,8 +13,14 @@
 
 namespace {
 
-// The one place that picks a host for the desktop the program was started on.
-std::unique_ptr<runtime::Host> ChooseHost() { return std::make_unique<runtime::SdlHost>(); }
+// The one place that picks a host for the desktop the program was started on, in this order:
+// a Wayland compositor that answers, then the X display.
+std::unique_ptr<runtime::Host> ChooseHost()
+{
+    if (auto wayland = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID))
+        return wayland;
+    return std::make_unique<runtime::SdlHost>();
+}
 
 // Where the error line goes: stderr as the program was started with it, since a host may point
 // descriptor 2 elsewhere for a while to catch what its libraries print.

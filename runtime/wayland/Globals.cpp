@@ -80,7 +80,8 @@ void Globals::OnGlobal(
     auto& self = *static_cast<Globals*>(data);
     const auto is = [interface](const wl_interface& known) { return std::strcmp(interface, known.name) == 0; };
     if (is(wl_compositor_interface) && !self.compositor) {
-        self.compositor = Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4, &self.compositorVersion);
+        self.compositor
+            = Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4, &self.compositorVersion);
     } else if (is(wl_shm_interface) && !self.shm) {
         self.shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
     } else if (is(xdg_wm_base_interface) && !self.wmBase) {
@@ -95,8 +96,7 @@ void Globals::OnGlobal(
         self.singlePixel = Bind<wp_single_pixel_buffer_manager_v1>(
             registry, name, wp_single_pixel_buffer_manager_v1_interface, version, 1);
     } else if (is(zxdg_output_manager_v1_interface) && !self.outputManager) {
-        self.outputManager
-            = Bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, version, 3);
+        self.outputManager = Bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, version, 3);
         for (const auto& output : self.outputs_)
             output->WatchLogicalSize(self.outputManager);
     } else if (is(wl_output_interface)) {

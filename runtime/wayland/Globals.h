@@ -7,15 +7,17 @@
 #include <memory>
 #include <vector>
 
+struct wl_compositor;
 struct wl_display;
 struct wl_registry;
-struct wl_compositor;
-struct wl_shm;
+struct wl_registry_listener;
 struct wl_seat;
-struct xdg_wm_base;
-struct wp_viewporter;
+struct wl_shm;
 struct wp_fractional_scale_manager_v1;
 struct wp_single_pixel_buffer_manager_v1;
+struct wp_viewporter;
+struct xdg_wm_base;
+struct xdg_wm_base_listener;
 struct zxdg_output_manager_v1;
 
 namespace runtime::wayland {
@@ -49,8 +51,8 @@ public:
     [[nodiscard]] const Output* FindOutput(const wl_output* handle) const;
 
 private:
-    static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-        std::uint32_t version);
+    static void OnGlobal(
+        void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
     static void OnGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     static void OnPing(void* data, xdg_wm_base* base, std::uint32_t serial);
 

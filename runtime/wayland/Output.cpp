@@ -52,10 +52,11 @@ void Output::WatchLogicalSize(zxdg_output_manager_v1* manager)
     zxdg_output_v1_add_listener(logical_, &logicalListener, this);
 }
 
-void Output::OnGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-    const char*, const char*, std::int32_t transform)
+void Output::OnGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t physicalWidth, std::int32_t,
+    std::int32_t, const char*, const char*, std::int32_t transform)
 {
     auto& self = *static_cast<Output*>(data);
+    self.pending_.physicalWidthMm = physicalWidth;
     self.turned_ = transform % 2 == 1; // 90, 270 and their flipped forms
     if (self.version_ < WL_OUTPUT_DONE_SINCE_VERSION)
         self.Commit();
@@ -72,7 +73,10 @@ void Output::OnMode(void* data, wl_output*, std::uint32_t flags, std::int32_t wi
         self.Commit();
 }
 
-void Output::OnScale(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->pending_.scale = factor; }
+void Output::OnScale(void* data, wl_output*, std::int32_t factor)
+{
+    static_cast<Output*>(data)->pending_.scale = factor;
+}
 
 void Output::OnLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
 {

@@ -6,8 +6,10 @@
 #include <functional>
 
 struct wl_output;
-struct zxdg_output_v1;
+struct wl_output_listener;
 struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct zxdg_output_v1_listener;
 
 namespace runtime::wayland {
 
@@ -30,7 +32,7 @@ public:
     [[nodiscard]] const OutputFacts& Facts() const { return facts_; }
 
 private:
-    static void OnGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+    static void OnGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t physicalWidth, std::int32_t,
         std::int32_t, const char*, const char*, std::int32_t transform);
     static void OnMode(
         void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t refresh);

@@ -47,8 +47,7 @@ bool CoversOutput(int width, int height, const OutputFacts& output)
     if (output.logicalWidth > 0 && output.logicalHeight > 0)
         return width == output.logicalWidth && height == output.logicalHeight;
     const int scale = std::max(1, output.scale);
-    return MatchesWholeScale(width, output.deviceWidth, scale)
-        && MatchesWholeScale(height, output.deviceHeight, scale);
+    return MatchesWholeScale(width, output.deviceWidth, scale) && MatchesWholeScale(height, output.deviceHeight, scale);
 }
 
 double SurfaceLayout::HorizontalScale() const

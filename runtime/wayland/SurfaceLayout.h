@@ -11,6 +11,7 @@ struct OutputFacts {
     int scale = 1;        // wl_output's whole-number scale
     int logicalWidth = 0; // xdg-output's logical size; 0 when the compositor gives none
     int logicalHeight = 0;
+    int physicalWidthMm = 0; // 0 when the output does not say
 
     bool operator==(const OutputFacts&) const = default;
 };

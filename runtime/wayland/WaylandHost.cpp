@@ -1,0 +1,287 @@
+// The Wayland host: the connection, the window and the input of every seat, in one event loop.
+// What the window shows is decided by the Form above it; how its pixels meet the output's is
+// decided by SurfaceLayout.
+#include "runtime/wayland/WaylandHost.h"
+
+#include "runtime/ExitSignals.h"
+#include "runtime/RuntimeError.h"
+#include "runtime/wayland/Globals.h"
+#include "runtime/wayland/KeyRepeat.h"
+#include "runtime/wayland/PointerCursor.h"
+#include "runtime/wayland/Seat.h"
+#include "runtime/wayland/Window.h"
+
+#include <poll.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace runtime::wayland {
+
+namespace {
+
+constexpr float defaultTwipsPerPixel = 15;
+
+// libwayland's own reports would be lines of their own on stderr; the last one is kept for the
+// program's one line instead.
+std::string& LastLibraryReport()
+{
+    static std::string report;
+    return report;
+}
+
+void KeepLibraryReport(const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string& report = LastLibraryReport();
+    report = text;
+    while (!report.empty() && (report.back() == '\n' || report.back() == ' '))
+        report.pop_back();
+}
+
+void DropXkbReport(xkb_context*, xkb_log_level, const char*, va_list) { }
+
+}
+
+class Sink final : public InputSink {
+public:
+    explicit Sink(WaylandHost& host)
+        : host_(host)
+    {
+    }
+    void Deliver(const Event& event) override { host_.Deliver(event); }
+    bool IsWindow(const wl_surface* surface) const override
+    {
+        return host_.window_ && host_.window_->IsSurface(surface);
+    }
+    PointF DevicePosition(double x, double y) const override
+    {
+        return host_.window_ ? host_.window_->DevicePosition(x, y) : PointF {};
+    }
+
+private:
+    WaylandHost& host_;
+};
+
+std::unique_ptr<WaylandHost> WaylandHost::Connect(std::string appId)
+{
+    wl_log_set_handler_client(KeepLibraryReport);
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return nullptr;
+    return std::unique_ptr<WaylandHost>(new WaylandHost(display, std::move(appId)));
+}
+
+WaylandHost::WaylandHost(wl_display* display, std::string appId)
+    : display_(display)
+    , appId_(std::move(appId))
+    , repeat_(std::make_unique<KeyRepeat>())
+    , sink_(std::make_unique<Sink>(*this))
+    , cursor_(std::make_unique<PointerCursor>())
+{
+}
+
+WaylandHost::~WaylandHost()
+{
+    if (window_) {
+        SetPointerVisible(true);
+        DestroyWindow();
+    }
+    cursor_.reset();
+    seats_.clear();
+    globals_.reset();
+    (void)wl_display_flush(display_);
+    sink_.reset();
+    repeat_.reset();
+    if (xkb_)
+        xkb_context_unref(xkb_);
+    wl_display_disconnect(display_);
+}
+
+std::string WaylandHost::ConnectionFailure() const
+{
+    const int error = wl_display_get_error(display_);
+    const std::string& report = LastLibraryReport();
+    if (error == EPROTO)
+        return "the Wayland compositor ended the connection over a protocol error"
+            + (report.empty() ? std::string() : " (" + report + ")");
+    if (error == EPIPE || error == ECONNRESET)
+        return "the Wayland compositor closed the connection";
+    return std::string("the connection to the Wayland compositor failed: ") + std::strerror(error ? error : errno);
+}
+
+void WaylandHost::RaiseConnectionError(const char* operation) const
+{
+    throw RuntimeError(operation, ConnectionFailure());
+}
+
+std::optional<std::string> WaylandHost::BuildWindow(const DesignedProperties& properties)
+{
+    // Keymaps come from the compositor, some (those of virtual keyboards) with includes of the
+    // system's: no names from the environment, no compose table, and nothing on stderr.
+    xkb_ = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    if (!xkb_)
+        return "cannot read keyboard layouts (xkbcommon)";
+    xkb_context_set_log_fn(xkb_, DropXkbReport);
+
+    const Seat::Services services { *sink_, xkb_, *repeat_, *cursor_ };
+    globals_ = std::make_unique<Globals>(display_,
+        Globals::Listener {
+            .outputsChanged =
+                [this] {
+                    if (window_)
+                        window_->OutputsChanged();
+                },
+            .outputRemoving =
+                [this](const Output& output) {
+                    if (window_)
+                        window_->OutputRemoving(output);
+                },
+            .seatAdded
+            = [this, services](wl_seat* seat, std::uint32_t name,
+                  std::uint32_t version) { seats_.push_back(std::make_unique<Seat>(seat, name, version, services)); },
+            .seatRemoved =
+                [this](std::uint32_t name) {
+                    std::erase_if(seats_, [name](const auto& seat) { return seat->Name() == name; });
+                },
+        });
+    // One round trip for the globals, one for what the outputs and seats say of themselves.
+    for (int trip = 0; trip < 2; ++trip) {
+        if (wl_display_roundtrip(display_) < 0)
+            return ConnectionFailure();
+    }
+    if (!globals_->compositor)
+        return "the Wayland compositor offers no wl_compositor";
+    if (!globals_->shm)
+        return "the Wayland compositor offers no wl_shm";
+    if (!globals_->wmBase)
+        return "the Wayland compositor offers no xdg_wm_base (xdg-shell), so it cannot show a full-screen window";
+    cursor_->Use(globals_->compositor, globals_->shm);
+
+    window_ = std::make_unique<Window>(
+        display_, *globals_, properties, appId_, [this](const Event& event) { Deliver(event); });
+    while (!window_->Configured()) {
+        if (wl_display_dispatch(display_) < 0)
+            return ConnectionFailure();
+    }
+    return std::nullopt;
+}
+
+void WaylandHost::DestroyWindow()
+{
+    if (!window_)
+        return;
+    window_.reset();
+    (void)wl_display_flush(display_);
+}
+
+Canvas WaylandHost::CurrentCanvas() { return window_ ? window_->CurrentCanvas() : Canvas {}; }
+
+void WaylandHost::Present()
+{
+    if (window_)
+        window_->Present();
+}
+
+void WaylandHost::PresentSolid(const Canvas&, std::uint32_t pixel)
+{
+    if (window_)
+        window_->PresentSolid(pixel);
+}
+
+float WaylandHost::TwipsPerPixel() const { return window_ ? window_->TwipsPerPixel() : defaultTwipsPerPixel; }
+
+void WaylandHost::ApplyCursor()
+{
+    if (!window_)
+        return;
+    cursor_->SetScale(window_->CursorScale());
+    for (const auto& seat : seats_)
+        seat->ApplyCursor();
+    (void)wl_display_flush(display_);
+}
+
+void WaylandHost::SetPointerVisible(bool visible)
+{
+    pointerVisible_ = visible;
+    cursor_->SetVisible(visible);
+    ApplyCursor();
+}
+
+void WaylandHost::SetDefaultPointer()
+{
+    if (pointerVisible_)
+        ApplyCursor();
+}
+
+Event WaylandHost::WaitEvent()
+{
+    while (events_.empty())
+        WaitForInput();
+    if (window_)
+        window_->PrepareForEvent();
+    const Event event = events_.front();
+    events_.pop_front();
+    return event;
+}
+
+void WaylandHost::WaitForInput()
+{
+    constexpr const char* waiting = "waiting for events";
+    if (wl_display_dispatch_pending(display_) < 0)
+        RaiseConnectionError(waiting);
+    if (!events_.empty())
+        return;
+    if (window_)
+        window_->PrepareForIdle();
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0)
+            RaiseConnectionError(waiting);
+    }
+    if (!events_.empty()) {
+        wl_display_cancel_read(display_);
+        return;
+    }
+    bool writeLeft = false;
+    if (wl_display_flush(display_) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display_);
+            RaiseConnectionError(waiting);
+        }
+        writeLeft = true;
+    }
+
+    pollfd watched[] = {
+        { wl_display_get_fd(display_), static_cast<short>(POLLIN | (writeLeft ? POLLOUT : 0)), 0 },
+        { ExitSignalFd(), POLLIN, 0 },
+        { repeat_->Fd(), POLLIN, 0 },
+    };
+    if (poll(watched, std::size(watched), -1) < 0) {
+        wl_display_cancel_read(display_);
+        if (errno == EINTR)
+            return;
+        throw RuntimeError(waiting, std::strerror(errno));
+    }
+    if (watched[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+        if (wl_display_read_events(display_) < 0)
+            RaiseConnectionError(waiting);
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    if (wl_display_dispatch_pending(display_) < 0)
+        RaiseConnectionError(waiting);
+    if ((watched[1].revents & POLLIN) && TakeExitSignals())
+        Deliver(Event::Of(Event::Kind::CloseRequested));
+    if (watched[2].revents & POLLIN) {
+        if (const auto repeated = repeat_->Take())
+            Deliver(*repeated);
+    }
+}
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "runtime/Host.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct wl_display;
+struct xkb_context;
+
+namespace runtime::wayland {
+
+class Globals;
+class KeyRepeat;
+class PointerCursor;
+class Seat;
+class Window;
+class Output;
+class Sink;
+
+// The host on a Wayland compositor, spoken to directly: one full-screen xdg toplevel whose
+// buffers are in the output's device pixels at any scale, input from every seat, and one event
+// loop over the connection, the key repeat timer and the exit signals.
+class WaylandHost final : public Host {
+public:
+    // The host on the compositor that WAYLAND_DISPLAY (or its default socket) names; empty when
+    // none answers. `appId` names the desktop entry the window belongs to.
+    [[nodiscard]] static std::unique_ptr<WaylandHost> Connect(std::string appId);
+    // Gives the pointer back, closes the window and the connection, whatever state they were in.
+    ~WaylandHost() override;
+    WaylandHost(const WaylandHost&) = delete;
+    WaylandHost& operator=(const WaylandHost&) = delete;
+
+    std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
+    void ShowWindow() override { }
+    void DestroyWindow() override;
+    Canvas CurrentCanvas() override;
+    void Present() override;
+    void PresentSolid(const Canvas& canvas, std::uint32_t pixel) override;
+    float TwipsPerPixel() const override;
+    void SetPointerVisible(bool visible) override;
+    void SetDefaultPointer() override;
+    Event WaitEvent() override;
+
+private:
+    WaylandHost(wl_display* display, std::string appId);
+
+    void Deliver(const Event& event) { events_.push_back(event); }
+    void ApplyCursor();
+    // Why the connection failed, in words for the program's one line.
+    [[nodiscard]] std::string ConnectionFailure() const;
+    [[noreturn]] void RaiseConnectionError(const char* operation) const;
+    void WaitForInput();
+
+    friend class Sink;
+
+    wl_display* display_;
+    std::string appId_;
+    xkb_context* xkb_ = nullptr;
+    std::unique_ptr<KeyRepeat> repeat_;
+    std::unique_ptr<Sink> sink_;
+    std::unique_ptr<Globals> globals_;
+    std::vector<std::unique_ptr<Seat>> seats_;
+    std::unique_ptr<PointerCursor> cursor_;
+    std::unique_ptr<Window> window_;
+    std::deque<Event> events_;
+    bool pointerVisible_ = true;
+};
+
+}
