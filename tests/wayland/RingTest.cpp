@@ -2,7 +2,8 @@
 // first, and steps through the ring by Space and by click with every device pixel of that
 // output exact: solid screens with no row or column left uncovered, the pattern one device
 // pixel wide with its frame on the outermost pixels. The keyboard focus is its own from the
-// start, so Space and Escape work before any click; the other outputs keep the desktop.
+// start, so Space and Escape work before any click; the other outputs keep the desktop. A normal
+// run prints nothing.
 
 #include "harness/ExpectedScreens.h"
 #include "harness/Layouts.h"
@@ -37,10 +38,13 @@ TEST_P(RingTest, StepsThroughEveryScreenExactOnEveryDevicePixel)
         ASSERT_TRUE(run.WaitForScreen(working, ScreenAfter(advances, device))) << "after " << advances << " advances";
     }
     for (std::size_t other = 0; other < layout.setup.outputs.size(); ++other) {
-        if (other != working)
+        if (other != working) {
             EXPECT_TRUE(IsSolid(run.capture.Capture(OutputName(other)), desktopColour)) << "on " << OutputName(other);
+        }
     }
 
     ASSERT_TRUE(run.keyboard.Tap("Escape"));
     EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program->Stderr(), "");
+    EXPECT_EQ(run.program->Stdout(), "");
 }

@@ -23,15 +23,26 @@ struct Layout {
     return setup;
 }
 
+const Layout scale1Even { "Scale1Even", Outputs({ { { 1280, 800 }, "1" } }) };
+const Layout scale2 { "Scale2", Outputs({ { { 2560, 1600 }, "2" } }) };
+// Neither 2560 nor 1600 divides by 1.5, nor 1366 or 768 by 1.25: the logical sizes are rounded.
+const Layout scale1_5 { "Scale1_5", Outputs({ { { 2560, 1600 }, "1.5" } }) };
+const Layout scale1_25 { "Scale1_25", Outputs({ { { 1366, 768 }, "1.25" } }) };
+// The user works on the second output, of another size and scale than the first.
+const Layout secondOfTwoOutputs { "SecondOfTwoOutputs",
+    Outputs({ { { 1280, 800 }, "1" }, { { 1920, 1200 }, "2" } }, 1) };
+
 inline const Layout layouts[] = {
-    { "Scale1Even", Outputs({ { { 1280, 800 }, "1" } }) },
+    scale1Even,
     { "Scale1Odd", Outputs({ { { 1023, 767 }, "1" } }) },
+    scale2,
+    scale1_5,
+    scale1_25,
+    secondOfTwoOutputs,
 };
 
 // Where the exits are tried: the smallest set that has each kind of output.
-inline const Layout exitLayouts[] = {
-    { "Scale1Even", Outputs({ { { 1280, 800 }, "1" } }) },
-};
+inline const Layout exitLayouts[] = { scale1Even, scale1_5, secondOfTwoOutputs };
 
 inline std::string LayoutName(const testing::TestParamInfo<Layout>& info) { return info.param.name; }
 
