@@ -8,14 +8,15 @@ namespace wayland_test {
 
 using namespace window_test;
 
-std::vector<std::string> SessionEnvironment(const SwayCompositor& compositor, const std::optional<std::string>& display)
+std::vector<std::string> SessionEnvironment(const SwayCompositor& compositor, const SessionSetup& setup)
 {
     std::vector<std::string> environment = EnvironmentWithout(
         { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER" });
     environment.push_back("XDG_RUNTIME_DIR=" + compositor.RuntimeDir());
-    environment.push_back("WAYLAND_DISPLAY=" + std::filesystem::path(compositor.SocketPath()).filename().string());
-    if (display)
-        environment.push_back("DISPLAY=" + *display);
+    if (setup.waylandDisplaySet)
+        environment.push_back("WAYLAND_DISPLAY=" + std::filesystem::path(compositor.SocketPath()).filename().string());
+    if (setup.display)
+        environment.push_back("DISPLAY=" + *setup.display);
     return environment;
 }
 
@@ -82,7 +83,7 @@ void ProgramOnSway::Start()
         throw std::runtime_error(pointed.message());
     if (auto focused = sway.Command("focus output " + OutputName(setup_.workingOutput)); !focused)
         throw std::runtime_error(focused.message());
-    program = std::make_unique<ProgramUnderTest>(AsTestUser({}), SessionEnvironment(sway, setup_.display));
+    program = std::make_unique<ProgramUnderTest>(AsTestUser({}), SessionEnvironment(sway, setup_));
 }
 
 testing::AssertionResult ProgramOnSway::PointAt(std::size_t output, int logicalX, int logicalY)

@@ -26,11 +26,11 @@ struct SessionSetup {
     std::vector<OutputSetup> outputs { { { 1280, 800 } } };
     std::size_t workingOutput = 0;      // where the focus and the pointer are when the program starts
     std::optional<std::string> display; // DISPLAY as well, as a Wayland session with XWayland sets it
+    bool waylandDisplaySet = true;      // false: no WAYLAND_DISPLAY, the compositor at its default socket
 };
 
 // The environment a Wayland session gives its programs, for this compositor alone.
-[[nodiscard]] std::vector<std::string> SessionEnvironment(
-    const SwayCompositor& compositor, const std::optional<std::string>& display = std::nullopt);
+[[nodiscard]] std::vector<std::string> SessionEnvironment(const SwayCompositor& compositor, const SessionSetup& setup);
 
 enum class StartProgram { now, later };
 
