@@ -50,17 +50,9 @@ bool CoversOutput(int width, int height, const OutputFacts& output)
     return MatchesWholeScale(width, output.deviceWidth, scale) && MatchesWholeScale(height, output.deviceHeight, scale);
 }
 
-double SurfaceLayout::HorizontalScale() const
-{
-    const int units = viewportWidth > 0 ? viewportWidth : bufferWidth / bufferScale;
-    return static_cast<double>(bufferWidth) / std::max(1, units);
-}
+double SurfaceLayout::HorizontalScale() const { return static_cast<double>(bufferWidth) / std::max(1, SurfaceWidth()); }
 
-double SurfaceLayout::VerticalScale() const
-{
-    const int units = viewportHeight > 0 ? viewportHeight : bufferHeight / bufferScale;
-    return static_cast<double>(bufferHeight) / std::max(1, units);
-}
+double SurfaceLayout::VerticalScale() const { return static_cast<double>(bufferHeight) / std::max(1, SurfaceHeight()); }
 
 SurfaceLayout LayOutSurface(const LayoutInput& input)
 {

@@ -37,6 +37,13 @@ struct SurfaceLayout {
     int geometryWidth = 0; // the window geometry: the configured size
     int geometryHeight = 0;
 
+    // The surface's size in surface units: the viewport's destination, or the buffer over its scale.
+    [[nodiscard]] int SurfaceWidth() const { return viewportWidth > 0 ? viewportWidth : bufferWidth / bufferScale; }
+    [[nodiscard]] int SurfaceHeight() const { return viewportHeight > 0 ? viewportHeight : bufferHeight / bufferScale; }
+    // Whether the surface reaches beyond the window geometry, to cover the device pixels of an
+    // output whose size the compositor rounded down.
+    [[nodiscard]] bool Overhangs() const { return SurfaceWidth() > geometryWidth || SurfaceHeight() > geometryHeight; }
+
     // Device pixels per surface unit.
     [[nodiscard]] double HorizontalScale() const;
     [[nodiscard]] double VerticalScale() const;

@@ -2,12 +2,13 @@
 
 #include "runtime/RuntimeError.h"
 #include "runtime/wayland/Buffers.h"
+#include "runtime/wayland/CoverPopup.h"
 #include "runtime/wayland/Globals.h"
 #include "runtime/wayland/Output.h"
+#include "runtime/wayland/PresentedSurface.h"
 
 #include "fractional-scale-v1-client.h"
 #include "single-pixel-buffer-v1-client.h"
-#include "viewporter-client.h"
 #include "xdg-shell-client.h"
 
 #include <wayland-client.h>
@@ -62,15 +63,14 @@ Window::Window(wl_display* display, Globals& globals, const DesignedProperties& 
     , designedHeight_(std::max(1, static_cast<int>(properties.height / defaultTwipsPerPixel)))
     , fillsOutput_(properties.windowState == 2)
 {
-    surface_ = wl_compositor_create_surface(globals_.compositor);
-    wl_surface_add_listener(surface_, &surfaceListener, this);
-    if (globals_.viewporter)
-        viewport_ = wp_viewporter_get_viewport(globals_.viewporter, surface_);
+    surface_ = std::make_unique<PresentedSurface>(globals_);
+    wl_surface* surface = surface_->Surface();
+    wl_surface_add_listener(surface, &surfaceListener, this);
     if (globals_.fractionalScale) {
-        fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(globals_.fractionalScale, surface_);
+        fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(globals_.fractionalScale, surface);
         wp_fractional_scale_v1_add_listener(fractionalScale_, &fractionalListener, this);
     }
-    xdgSurface_ = xdg_wm_base_get_xdg_surface(globals_.wmBase, surface_);
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(globals_.wmBase, surface);
     xdg_surface_add_listener(xdgSurface_, &xdgSurfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
@@ -80,23 +80,27 @@ Window::Window(wl_display* display, Globals& globals, const DesignedProperties& 
         xdg_toplevel_set_fullscreen(toplevel_, nullptr); // on the output the compositor finds the user on
     else if (fillsOutput_)
         xdg_toplevel_set_maximized(toplevel_);
-    wl_surface_commit(surface_);
+    wl_surface_commit(surface);
 }
 
 Window::~Window()
 {
     if (sync_)
         wl_callback_destroy(sync_);
+    cover_.reset();
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
     if (fractionalScale_)
         wp_fractional_scale_v1_destroy(fractionalScale_);
-    if (viewport_)
-        wp_viewport_destroy(viewport_);
-    wl_surface_destroy(surface_);
+    surface_.reset();
     for (auto it = solidBuffers_.rbegin(); it != solidBuffers_.rend(); ++it)
         wl_buffer_destroy(it->second);
     frames_.reset();
+}
+
+bool Window::IsSurface(const wl_surface* surface) const
+{
+    return surface == surface_->Surface() || (cover_ && surface == cover_->Surface().Surface());
 }
 
 const Output* Window::CurrentOutput() const
@@ -155,7 +159,7 @@ void Window::LayOut()
         .configuredHeight = sizedByOutput ? configuredHeight_ : designedHeight_,
         .preferredScale120 = preferredScale120_,
         .output = std::nullopt,
-        .viewporter = viewport_ != nullptr,
+        .viewporter = surface_->HasViewport(),
     };
     if (const Output* output = CurrentOutput())
         input.output = output->Facts();
@@ -169,7 +173,7 @@ void Window::LayOut()
         // Nothing to draw anew; the compositor still hears that its configure was seen.
         if (unackedSerial_ && !nextLayout_) {
             xdg_surface_ack_configure(xdgSurface_, *std::exchange(unackedSerial_, std::nullopt));
-            wl_surface_commit(surface_);
+            wl_surface_commit(surface_->Surface());
         }
         return;
     }
@@ -183,8 +187,14 @@ Canvas Window::CurrentCanvas()
 {
     if (!configured_)
         return {};
-    if (nextLayout_)
+    if (nextLayout_) {
         layout_ = *std::exchange(nextLayout_, std::nullopt);
+        coverRefused_ = false;
+        if (cover_
+            && (!layout_.Overhangs() || cover_->Width() != layout_.SurfaceWidth()
+                || cover_->Height() != layout_.SurfaceHeight()))
+            cover_.reset(); // the next frame goes on the toplevel, and a new cover follows if need be
+    }
     if (!frames_ || frames_->Width() != layout_.bufferWidth || frames_->Height() != layout_.bufferHeight) {
         frames_.reset();
         frames_ = std::make_unique<FrameBuffers>(display_, globals_.shm, layout_.bufferWidth, layout_.bufferHeight);
@@ -194,27 +204,32 @@ Canvas Window::CurrentCanvas()
 
 void Window::Commit(wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight)
 {
-    if (unackedSerial_ && !nextLayout_)
+    const bool acked = unackedSerial_ && !nextLayout_;
+    if (acked)
         xdg_surface_ack_configure(xdgSurface_, *std::exchange(unackedSerial_, std::nullopt));
-    if (layout_.geometryWidth != committed_.geometryWidth || layout_.geometryHeight != committed_.geometryHeight)
+    const bool geometryChanged
+        = layout_.geometryWidth != committed_.geometryWidth || layout_.geometryHeight != committed_.geometryHeight;
+    if (geometryChanged)
         xdg_surface_set_window_geometry(xdgSurface_, 0, 0, layout_.geometryWidth, layout_.geometryHeight);
     committed_ = layout_;
-    if (bufferScale != committedScale_ && globals_.compositorVersion >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
-        wl_surface_set_buffer_scale(surface_, bufferScale);
-        committedScale_ = bufferScale;
+    if (cover_ && cover_->Ready()) {
+        cover_->Surface().Show(buffer, bufferScale, destinationWidth, destinationHeight);
+        (void)cover_->TakeBecameReady();
+        // Beneath the cover the toplevel needs no frame of its own, only its configure seen.
+        if (globals_.singlePixel && surface_->HasViewport() && (toplevelHoldsFrame_ || acked || geometryChanged)) {
+            surface_->Show(SolidBuffer(0), 1, layout_.geometryWidth, layout_.geometryHeight);
+            toplevelHoldsFrame_ = false;
+        } else if (acked || geometryChanged) {
+            wl_surface_commit(surface_->Surface());
+        }
+    } else {
+        surface_->Show(buffer, bufferScale, destinationWidth, destinationHeight);
+        toplevelHoldsFrame_ = true;
+        if (!cover_ && !coverRefused_ && layout_.Overhangs())
+            cover_
+                = std::make_unique<CoverPopup>(globals_, xdgSurface_, layout_.SurfaceWidth(), layout_.SurfaceHeight());
     }
-    if (viewport_
-        && (destinationWidth != committedDestinationWidth_ || destinationHeight != committedDestinationHeight_)) {
-        wp_viewport_set_destination(viewport_, destinationWidth, destinationHeight);
-        committedDestinationWidth_ = destinationWidth;
-        committedDestinationHeight_ = destinationHeight;
-    }
-    wl_surface_attach(surface_, buffer, 0, 0);
-    if (globals_.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
-        wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
-    else
-        wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
-    wl_surface_commit(surface_);
+    presented_ = true;
     // Whether the compositor gave the frame back on taking it is known once it answers this.
     if (sync_)
         wl_callback_destroy(sync_);
@@ -223,12 +238,34 @@ void Window::Commit(wl_buffer* buffer, int bufferScale, int destinationWidth, in
     wl_display_flush(display_); // the rest, if the socket is full, goes with the event loop's flush
 }
 
+void Window::Represent()
+{
+    if (lastSolid_)
+        PresentSolid(*lastSolid_);
+    else
+        Present();
+}
+
+void Window::TendCover()
+{
+    if (!cover_ || !presented_)
+        return;
+    if (cover_->Refused()) {
+        cover_.reset();
+        coverRefused_ = true;
+        Represent();
+    } else if (cover_->TakeBecameReady()) {
+        Represent();
+    }
+}
+
 void Window::Present()
 {
     if (!frames_)
         return;
     const int destinationWidth = layout_.viewportWidth > 0 ? layout_.viewportWidth : -1;
     const int destinationHeight = layout_.viewportHeight > 0 ? layout_.viewportHeight : -1;
+    lastSolid_.reset();
     Commit(frames_->SubmitCanvas(), layout_.bufferScale, destinationWidth, destinationHeight);
 }
 
@@ -254,12 +291,10 @@ void Window::PresentSolid(std::uint32_t pixel)
 {
     if (!frames_)
         return;
-    if (globals_.singlePixel && viewport_) {
+    lastSolid_ = pixel;
+    if (globals_.singlePixel && surface_->HasViewport()) {
         // One pixel stretched by the compositor over the surface: nothing to write, exact anyway.
-        const int units = layout_.viewportWidth > 0 ? layout_.viewportWidth : layout_.bufferWidth / layout_.bufferScale;
-        const int rows
-            = layout_.viewportHeight > 0 ? layout_.viewportHeight : layout_.bufferHeight / layout_.bufferScale;
-        Commit(SolidBuffer(pixel), 1, units, rows);
+        Commit(SolidBuffer(pixel), 1, layout_.SurfaceWidth(), layout_.SurfaceHeight());
         return;
     }
     const int destinationWidth = layout_.viewportWidth > 0 ? layout_.viewportWidth : -1;
@@ -275,6 +310,7 @@ void Window::PrepareForEvent()
 
 void Window::PrepareForIdle()
 {
+    TendCover();
     if (frames_ && !sync_)
         frames_->MakeCanvasWritable();
 }

@@ -24,7 +24,6 @@ struct wl_surface;
 struct wl_surface_listener;
 struct wp_fractional_scale_v1;
 struct wp_fractional_scale_v1_listener;
-struct wp_viewport;
 struct xdg_surface;
 struct xdg_surface_listener;
 struct xdg_toplevel;
@@ -32,9 +31,11 @@ struct xdg_toplevel_listener;
 
 namespace runtime::wayland {
 
+class CoverPopup;
 class FrameBuffers;
 class Globals;
 class Output;
+class PresentedSurface;
 
 // The one window: an xdg toplevel whose buffers are laid out in the device pixels of the output
 // it is on. It follows the compositor's configures, the output's scale and size and the scale the
@@ -50,7 +51,7 @@ public:
     Window& operator=(const Window&) = delete;
 
     [[nodiscard]] bool Configured() const { return configured_; }
-    [[nodiscard]] bool IsSurface(const wl_surface* surface) const { return surface == surface_; }
+    [[nodiscard]] bool IsSurface(const wl_surface* surface) const;
     [[nodiscard]] PointF DevicePosition(double x, double y) const;
     [[nodiscard]] float TwipsPerPixel() const;
     // Whole device pixels per surface unit, rounded up: the scale for the pointer's arrow.
@@ -62,8 +63,10 @@ public:
 
     // Before an event reaches the program: the canvas may be written again.
     void PrepareForEvent();
-    // Before the loop sleeps: the canvas is moved off a frame the compositor still holds once it
-    // has had its chance to give it back, so the next event does not wait for the copy.
+    // Before the loop sleeps: the frame goes onto a cover popup that has become ready, or back onto
+    // the toplevel from one that was dismissed; and the canvas is moved off a frame the compositor
+    // still holds once it has had its chance to give it back, so the next event does not wait for
+    // the copy.
     void PrepareForIdle();
 
     void OutputsChanged();
@@ -89,6 +92,9 @@ private:
     [[nodiscard]] const Output* CurrentOutput() const;
     void LayOut();
     void Commit(wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight);
+    // Shows the last frame again, on whichever surface carries frames now.
+    void Represent();
+    void TendCover();
     [[nodiscard]] wl_buffer* SolidBuffer(std::uint32_t pixel);
 
     wl_display* display_;
@@ -98,8 +104,7 @@ private:
     int designedHeight_;
     bool fillsOutput_; // full screen or maximised
 
-    wl_surface* surface_ = nullptr;
-    wp_viewport* viewport_ = nullptr;
+    std::unique_ptr<PresentedSurface> surface_;
     wp_fractional_scale_v1* fractionalScale_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
@@ -116,12 +121,13 @@ private:
     std::optional<SurfaceLayout> nextLayout_; // taken with the next CurrentCanvas
     std::unique_ptr<FrameBuffers> frames_;
     std::vector<std::pair<std::uint32_t, wl_buffer*>> solidBuffers_;
+    std::unique_ptr<CoverPopup> cover_;
+    bool coverRefused_ = false; // for this layout
+    bool toplevelHoldsFrame_ = false;
+    bool presented_ = false;
+    std::optional<std::uint32_t> lastSolid_; // the last frame was of this pixel alone
 
-    // What the compositor was last told.
-    SurfaceLayout committed_;
-    int committedScale_ = 1;
-    int committedDestinationWidth_ = -1;
-    int committedDestinationHeight_ = -1;
+    SurfaceLayout committed_; // what the compositor was last told
 };
 
 }
