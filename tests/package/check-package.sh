@@ -54,7 +54,9 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
     [[ $(grep -c '^Comment=.' "$desktop") -eq 1 ]] || fail "the desktop entry needs one Comment"
 
     local metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
-    if ! said=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1); then
+    # Every issue at every level, down to the pedantic ones.
+    if ! said=$(appstreamcli validate --no-net --strict --pedantic "$metainfo" 2>&1) \
+        || grep -Eq '^[EWIP]: ' <<<"$said"; then
         fail "appstreamcli validate: $said"
     fi
     grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
@@ -204,6 +206,12 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
             [[ $(sed -n "s/^$field: //p" "$work/changelog-fields") == "$(dpkg-deb -f "$deb" "$field")" ]] \
                 || fail "the changelog's $field is not the package's: $(grep "^$field: " "$work/changelog-fields")"
         done
+        # A software centre shows this release, dated as the changelog dates it.
+        release=$(grep -o '<release version="[^"]*" date="[^"]*"' "$work/root/usr/share/metainfo/$app_id.metainfo.xml" \
+            | head -n 1)
+        [[ "$release" == "<release version=\"$(dpkg-deb -f "$deb" Version)\" date=\"$(date -u -d \
+            "$(sed -n 's/^Date: //p' "$work/changelog-fields")" +%F)\"" ]] \
+            || fail "the metainfo's newest release is not the package's version and changelog date: $release"
         # Stripped, with no debug information and no compiler notes left in it.
         file -b "$work/root/usr/bin/displaytest" | grep -q ', stripped$' || fail "the packaged binary is not stripped"
         sections=$(readelf -S -W "$work/root/usr/bin/displaytest" | grep -oE '\.(comment|debug_[a-z]+|note)( |$)' || true)
