@@ -59,6 +59,28 @@ def total_instructions(profiles):
     return total
 
 
+def loader_instructions(profiles):
+    """The instructions spent in the dynamic loader itself (ld-linux), where -z now binds every symbol."""
+    total = 0
+    for profile in profiles:
+        objects, current, after_call = {}, "", False
+        with open(profile) as data:
+            for line in data:
+                match = re.match(r"(c?)ob=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+                if match:
+                    # A name is given once, where it is first used, as the caller's or the callee's.
+                    objects.setdefault(match.group(2), match.group(3) or "")
+                    if not match.group(1):
+                        current = objects[match.group(2)]
+                elif line.startswith("calls="):
+                    after_call = True
+                elif re.match(r"[0-9+*-]", line):
+                    if not after_call and "/ld-linux" in current:
+                        total += int(line.split()[1])
+                    after_call = False
+    return total
+
+
 def inclusive_cost(profile, function):
     """(calls, instructions spent in them and below) of the function named `function`."""
     names, calls, cost = {}, 0, 0
@@ -139,7 +161,8 @@ def run_instructions(build, out_dir, round_number):
 
     try:
         name = f"run-{os.path.basename(build)}-{round_number}"
-        return total_instructions(callgrind([os.path.join(build, "displaytest")], out_dir, name, env, escape_once_red))
+        profiles = callgrind([os.path.join(build, "displaytest")], out_dir, name, env, escape_once_red)
+        return total_instructions(profiles), loader_instructions(profiles)
     finally:
         server.terminate()
         server.wait()
@@ -172,6 +195,11 @@ def change(hardened, plain):
     return f"{100.0 * (hardened - plain) / plain:+.2f}%"
 
 
+def instruction_row(measure, hardened, plain):
+    difference = f"{hardened - plain:+,.0f} ({100.0 * (hardened - plain) / plain:+.3f}%)"
+    print(f"{measure:<40}{hardened:>14,.0f}{plain:>14,.0f}{difference:>22}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("hardened")
@@ -182,20 +210,20 @@ def main():
 
     with tempfile.TemporaryDirectory() as out_dir:
         print(f"Instructions (callgrind), hardened beside plain\n\n{'measure':<40}{'hardened':>14}{'plain':>14}"
-              f"{'change':>10}")
+              f"{'difference':>22}")
         counts = {kind: advance_instructions(build, out_dir) for kind, build in builds.items()}
         for screen in SCREENS:
-            hardened, plain = counts["hardened"][screen], counts["plain"][screen]
-            print(f"{'one advance to ' + screen + f' at {WIDTH}x{HEIGHT}':<40}{hardened:>14,.0f}{plain:>14,.0f}"
-                  f"{change(hardened, plain):>10}")
+            instruction_row(f"one advance to {screen} at {WIDTH}x{HEIGHT}", counts["hardened"][screen],
+                            counts["plain"][screen])
         runs = {kind: [] for kind in builds}
         for round_number in range(arguments.rounds):
             for kind, build in builds.items():
                 runs[kind].append(run_instructions(build, out_dir, round_number))
-        hardened, plain = statistics.median(runs["hardened"]), statistics.median(runs["plain"])
-        print(f"{'a run: exec, red, Escape, exit':<40}{hardened:>14,.0f}{plain:>14,.0f}{change(hardened, plain):>10}")
-        print(f"  (each run: hardened {', '.join(f'{n:,}' for n in runs['hardened'])}; "
-              f"plain {', '.join(f'{n:,}' for n in runs['plain'])})")
+        for label, index in (("a run: exec, red, Escape, exit", 0), ("  of which in the dynamic loader", 1)):
+            instruction_row(label, statistics.median(run[index] for run in runs["hardened"]),
+                            statistics.median(run[index] for run in runs["plain"]))
+        print(f"(runs: hardened {', '.join(f'{run[0]:,}' for run in runs['hardened'])}; "
+              f"plain {', '.join(f'{run[0]:,}' for run in runs['plain'])})")
 
     rounds = {kind: [] for kind in builds}
     for _ in range(arguments.rounds):
