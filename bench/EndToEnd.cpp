@@ -1,14 +1,16 @@
-// The real displaytest binary end to end on a private Xvfb, beside the image viewer a user
-// would otherwise reach for, feh -F --hide-pointer, showing the same screens as PNG files
-// taken from displaytest itself: start-up to the first full red screen, Space to the next
-// screen, CPU used while idle, and peak resident memory.
+// The real displaytest binary end to end on a private Xvfb, beside a floor client of the
+// bench's own (bench/floor: the least an X client does to show the same screens) and the image
+// viewer a user would otherwise reach for, feh -F --hide-pointer, showing the same screens as
+// PNG files taken from displaytest itself: start-up to the first full red screen, Space to the
+// next screen, Escape to the window gone and to the process gone, CPU used while idle, peak
+// resident memory, and the CPU and memory a burst of Space presses costs.
 //
 // "On the screen" means in the X server's framebuffer, read back with XGetImage. Xvfb has no
 // compositor, no vertical sync and no scan-out: on a real display a frame reaches the glass
-// later by the compositor's work and up to one refresh, the same for both programs.
+// later by the compositor's work and up to one refresh, the same for every program.
 //
 // Usage: displaytest_endtoend [--sizes 1920x1080,3840x2160] [--startups 10] [--advances 600]
-//                             [--idle-seconds 5]
+//                             [--idle-seconds 5] [--burst 100000]
 #include "bench/PngFile.h"
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
@@ -18,6 +20,7 @@
 #include "harness/XvfbServer.h"
 #include "support/ScreenRing.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
 
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -50,20 +54,27 @@ struct Options {
     int startups = 10;
     int advances = 600;
     int idleSeconds = 5;
+    int burst = 100'000; // Space presses sent at once; 0 leaves the burst out
 };
 
 struct Program {
     std::string name;
     std::vector<std::string> command;
+    bool takesBursts = true; // feh loads a file per step: a burst would take it hours
 };
 
 struct Figures {
     std::vector<double> startupMs;
     std::vector<double> advanceMs;
-    std::vector<double> patternMs; // the advances among them that showed the pattern
+    std::vector<double> patternMs;    // the advances among them that showed the pattern
+    std::vector<double> windowGoneMs; // Escape to the bare screen
+    std::vector<double> exitMs;       // Escape to the process gone
     bench::CpuTime idle;
     long peakKib = 0;
     int frameMappings = 0;
+    std::optional<double> burstCpuMs;
+    std::optional<long> burstPeakKib;
+    std::string burstFault; // what went wrong with the burst, if anything
 };
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
@@ -116,6 +127,28 @@ struct Stage {
         return Milliseconds(*shown - pressed);
     }
 
+    // Escape, and the times until the screen is bare and until the process has ended.
+    void Exit(bench::ProgramRun& program, const std::string& name, Figures& figures)
+    {
+        const auto pressed = Clock::now();
+        client.PressKey(XK_Escape);
+        std::optional<Clock::time_point> bare, ended;
+        const Deadline deadline { patience };
+        while ((!bare || !ended) && !deadline.Passed()) {
+            if (!ended && program.HasEnded())
+                ended = Clock::now();
+            if (!bare && probe.Shows(bareRootColour))
+                bare = Clock::now();
+        }
+        client.ReleaseKey(XK_Escape);
+        if (!bare || !ended)
+            throw std::runtime_error(name + " did not end on Escape; " + program.Output());
+        figures.windowGoneMs.push_back(Milliseconds(*bare - pressed));
+        figures.exitMs.push_back(Milliseconds(*ended - pressed));
+        (void)program.Stop(); // reaps it
+        FocusFollowsPointer();
+    }
+
     XvfbServer server;
     XClient client;
     bench::ScreenProbe probe;
@@ -141,16 +174,43 @@ Fingerprints TakeScreens(Stage& stage, const Program& displaytest, const std::st
     return fingerprints;
 }
 
+// count Space presses and releases, sent without waiting for anything.
+void SendBurst(XClient& client, int count)
+{
+    const KeyCode space = XKeysymToKeycode(client.Raw(), XK_space);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeKeyEvent(client.Raw(), space, True, CurrentTime);
+        XTestFakeKeyEvent(client.Raw(), space, False, CurrentTime);
+    }
+    XFlush(client.Raw());
+}
+
+// Waits until the program has used no CPU for a while: the burst is handled. False if it then
+// shows another ground than `ground`: some input was lost.
+bool WaitUntilIdle(Stage& stage, bench::ProgramRun& run, const std::string& name, Rgb ground)
+{
+    constexpr milliseconds step { 250 };
+    const Deadline deadline { milliseconds { 600'000 } };
+    std::uint64_t last = bench::CpuTimeOf(run.Pid()).nanoseconds;
+    for (int quiet = 0; quiet < 4;) {
+        if (deadline.Passed())
+            throw std::runtime_error(name + " was still busy with the burst after 10 minutes");
+        std::this_thread::sleep_for(step);
+        const std::uint64_t now = bench::CpuTimeOf(run.Pid()).nanoseconds;
+        quiet = now - last < 1'000'000 ? quiet + 1 : 0;
+        last = now;
+    }
+    return stage.probe.Shows(ground);
+}
+
 Figures Measure(
     Stage& stage, const Program& program, const Fingerprints& screens, const Options& options, std::uint64_t frameBytes)
 {
     Figures figures;
     std::unique_ptr<bench::ProgramRun> run;
     for (int startup = 0; startup < options.startups; ++startup) {
-        if (run) {
-            run->Stop();
-            stage.WaitUntilBare();
-        }
+        if (run)
+            stage.Exit(*run, program.name, figures);
         const auto started = Clock::now();
         run = std::make_unique<bench::ProgramRun>(program.command, stage.server.DisplayName());
         const auto shown = stage.probe.WaitFor(GroundAt(0));
@@ -185,8 +245,24 @@ Figures Measure(
 
     figures.peakKib = bench::PeakResidentKib(run->Pid());
     figures.frameMappings = bench::MappingsHoldingAtLeast(run->Pid(), frameBytes);
-    run->Stop();
-    stage.WaitUntilBare();
+    if (options.burst > 0 && program.takesBursts) {
+        const bench::CpuTime before = bench::CpuTimeOf(run->Pid());
+        SendBurst(stage.client, options.burst);
+        const Rgb last = GroundAt(model::PositionAfter(static_cast<long>(options.advances) + options.burst));
+        if (!WaitUntilIdle(stage, *run, program.name, last))
+            figures.burstFault = "ended on the wrong screen: input was lost";
+        figures.burstCpuMs = static_cast<double>(bench::CpuTimeOf(run->Pid()).nanoseconds - before.nanoseconds) / 1e6;
+        figures.burstPeakKib = bench::PeakResidentKib(run->Pid());
+    }
+    try {
+        stage.Exit(*run, program.name, figures);
+    } catch (const std::runtime_error&) {
+        if (figures.burstFault.empty() && !(options.burst > 0 && program.takesBursts))
+            throw;
+        figures.burstFault += (figures.burstFault.empty() ? "" : "; ") + std::string("Escape did not end it");
+        (void)run->Stop();
+        stage.WaitUntilBare();
+    }
     return figures;
 }
 
@@ -199,45 +275,90 @@ double Median(std::vector<double> values)
 
 double Worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
-void PrintRow(const std::string& size, const char* measure, double ours, double theirs, const char* unit, int decimals)
+constexpr std::size_t programCount = 3; // the floor, displaytest, feh
+
+// One row: each program's figure (absent where it was not measured), then displaytest's and
+// feh's as multiples of the floor's.
+void PrintRow(const std::string& size, const char* measure,
+    const std::array<std::optional<double>, programCount>& values, const char* unit, int decimals)
 {
-    char oursCell[32];
-    char theirsCell[32];
-    std::snprintf(oursCell, sizeof oursCell, "%.*f %s", decimals, ours, unit);
-    std::snprintf(theirsCell, sizeof theirsCell, "%.*f %s", decimals, theirs, unit);
-    char ratio[16] = "-";
-    if (ours > 0)
-        std::snprintf(ratio, sizeof ratio, "%.2fx", theirs / ours);
-    std::printf("%-10s %-38s %14s %14s %9s\n", size.c_str(), measure, oursCell, theirsCell, ratio);
+    std::printf("%-10s %-38s", size.c_str(), measure);
+    for (const auto& value : values) {
+        char cell[32] = "-";
+        if (value)
+            std::snprintf(cell, sizeof cell, "%.*f %s", decimals, *value, unit);
+        std::printf(" %13s", cell);
+    }
+    for (std::size_t i = 1; i < programCount; ++i) {
+        char ratio[16] = "-";
+        if (values[0] && values[i] && *values[0] > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2fx", *values[i] / *values[0]);
+        std::printf(" %9s", ratio);
+    }
+    std::printf("\n");
 }
 
-void PrintTable(const Options& options, const std::vector<std::pair<ScreenSize, std::array<Figures, 2>>>& results)
+using Results = std::vector<std::pair<ScreenSize, std::array<Figures, programCount>>>;
+
+void PrintTable(const Options& options, const Results& results)
 {
-    std::printf("\nEnd to end under Xvfb: displaytest beside feh -F --hide-pointer showing the same screens\n");
-    std::printf(
-        "(start-up: %d runs from exec; Space: %d advances; idle: %d s with no input; ratio feh/displaytest)\n\n",
-        options.startups, options.advances, options.idleSeconds);
-    std::printf("%-10s %-38s %14s %14s %9s\n", "size", "measure", "displaytest", "feh", "ratio");
+    std::printf("\nEnd to end under Xvfb: the floor client, displaytest, and feh -F --hide-pointer showing the same "
+                "screens\n");
+    std::printf("(start-up: %d runs from exec; Space: %d advances; Escape: %d exits; idle: %d s with no input;\n"
+                " burst: %d Space presses sent at once, until handled; ratios to the floor)\n\n",
+        options.startups, options.advances, options.startups, options.idleSeconds, options.burst);
+    std::printf("%-10s %-38s %13s %13s %13s %9s %9s\n", "size", "measure", "floor", "displaytest", "feh", "dt/floor",
+        "feh/floor");
     const double tick = bench::MillisecondsPerTick();
     for (const auto& [size, figures] : results) {
-        const auto& [ours, theirs] = figures;
         const std::string name = Describe(size);
-        PrintRow(name, "start-up to full red, median", Median(ours.startupMs), Median(theirs.startupMs), "ms", 1);
-        PrintRow(name, "start-up to full red, worst", Worst(ours.startupMs), Worst(theirs.startupMs), "ms", 1);
-        PrintRow(name, "Space to next screen, median", Median(ours.advanceMs), Median(theirs.advanceMs), "ms", 2);
-        PrintRow(name, "Space to next screen, worst", Worst(ours.advanceMs), Worst(theirs.advanceMs), "ms", 2);
-        if (!ours.patternMs.empty() && !theirs.patternMs.empty()) {
-            PrintRow(
-                name, "  of which to the pattern, median", Median(ours.patternMs), Median(theirs.patternMs), "ms", 2);
-            PrintRow(name, "  of which to the pattern, worst", Worst(ours.patternMs), Worst(theirs.patternMs), "ms", 2);
-        }
-        PrintRow(name, "idle CPU (task schedstat)", static_cast<double>(ours.idle.nanoseconds) / 1e6,
-            static_cast<double>(theirs.idle.nanoseconds) / 1e6, "ms", 3);
-        PrintRow(name, "idle CPU (/proc/PID/stat utime+stime)", static_cast<double>(ours.idle.ticks) * tick,
-            static_cast<double>(theirs.idle.ticks) * tick, "ms", 0);
-        PrintRow(name, "peak resident memory (VmHWM)", static_cast<double>(ours.peakKib) / 1024,
-            static_cast<double>(theirs.peakKib) / 1024, "MiB", 1);
-        PrintRow(name, "mappings holding a whole frame", ours.frameMappings, theirs.frameMappings, "", 0);
+        auto each = [&figures](auto of) {
+            std::array<std::optional<double>, programCount> values;
+            for (std::size_t i = 0; i < programCount; ++i)
+                values[i] = of(figures[i]);
+            return values;
+        };
+        auto median = [&](std::vector<double> Figures::*series) {
+            return each([series](const Figures& f) -> std::optional<double> {
+                return (f.*series).empty() ? std::nullopt : std::optional(Median(f.*series));
+            });
+        };
+        auto worst = [&](std::vector<double> Figures::*series) {
+            return each([series](const Figures& f) -> std::optional<double> {
+                return (f.*series).empty() ? std::nullopt : std::optional(Worst(f.*series));
+            });
+        };
+        PrintRow(name, "start-up to full red, median", median(&Figures::startupMs), "ms", 1);
+        PrintRow(name, "start-up to full red, worst", worst(&Figures::startupMs), "ms", 1);
+        PrintRow(name, "Space to next screen, median", median(&Figures::advanceMs), "ms", 2);
+        PrintRow(name, "Space to next screen, worst", worst(&Figures::advanceMs), "ms", 2);
+        PrintRow(name, "  of which to the pattern, median", median(&Figures::patternMs), "ms", 2);
+        PrintRow(name, "  of which to the pattern, worst", worst(&Figures::patternMs), "ms", 2);
+        PrintRow(name, "Escape to window gone, median", median(&Figures::windowGoneMs), "ms", 2);
+        PrintRow(name, "Escape to process gone, median", median(&Figures::exitMs), "ms", 2);
+        PrintRow(name, "Escape to process gone, worst", worst(&Figures::exitMs), "ms", 2);
+        PrintRow(name, "idle CPU (task schedstat)",
+            each([](const Figures& f) { return std::optional(static_cast<double>(f.idle.nanoseconds) / 1e6); }), "ms",
+            3);
+        PrintRow(name, "idle CPU (/proc/PID/stat utime+stime)",
+            each([tick](const Figures& f) { return std::optional(static_cast<double>(f.idle.ticks) * tick); }), "ms",
+            0);
+        PrintRow(name, "peak resident memory (VmHWM)",
+            each([](const Figures& f) { return std::optional(static_cast<double>(f.peakKib) / 1024); }), "MiB", 1);
+        PrintRow(name, "mappings holding a whole frame",
+            each([](const Figures& f) { return std::optional(static_cast<double>(f.frameMappings)); }), "", 0);
+        PrintRow(name, "burst CPU (task schedstat)", each([](const Figures& f) { return f.burstCpuMs; }), "ms", 0);
+        PrintRow(name, "peak resident memory after the burst", each([](const Figures& f) -> std::optional<double> {
+            return f.burstPeakKib ? std::optional(static_cast<double>(*f.burstPeakKib) / 1024) : std::nullopt;
+        }),
+            "MiB", 1);
+        for (std::size_t i = 0; i < programCount; ++i)
+            if (!figures[i].burstFault.empty())
+                std::printf("%-10s after the burst, %s: %s\n", name.c_str(),
+                    i == 0       ? "the floor"
+                        : i == 1 ? "displaytest"
+                                 : "feh",
+                    figures[i].burstFault.c_str());
     }
     std::fflush(stdout);
 }
@@ -265,7 +386,7 @@ Options ParseOptions(int argc, char** argv)
         const std::string flag = argv[i];
         if (i + 1 >= argc)
             throw std::runtime_error("usage: displaytest_endtoend [--sizes WxH,...] [--startups N] [--advances N] "
-                                     "[--idle-seconds N]");
+                                     "[--idle-seconds N] [--burst N]");
         const std::string value = argv[++i];
         if (flag == "--sizes")
             options.sizes = ParseSizes(value);
@@ -275,6 +396,8 @@ Options ParseOptions(int argc, char** argv)
             options.advances = std::max(1, std::stoi(value));
         else if (flag == "--idle-seconds")
             options.idleSeconds = std::max(0, std::stoi(value));
+        else if (flag == "--burst")
+            options.burst = std::max(0, std::stoi(value));
         else
             throw std::runtime_error("unknown option " + flag);
     }
@@ -308,21 +431,24 @@ int main(int argc, char** argv)
     try {
         const Options options = ParseOptions(argc, argv);
         const TemporaryFolder folder;
+        const Program floor { "floor", { DISPLAYTEST_FLOOR_BINARY } };
         const Program displaytest { "displaytest", { DISPLAYTEST_BINARY } };
-        Program feh { "feh", { bench::FindOnPath("feh"), "-F", "--hide-pointer" } };
+        Program feh { "feh", { bench::FindOnPath("feh"), "-F", "--hide-pointer" }, false };
         for (std::size_t position = 0; position < model::ring.size(); ++position)
             feh.command.push_back(folder.Path() + "/" + FileName(position));
 
-        std::vector<std::pair<ScreenSize, std::array<Figures, 2>>> results;
+        Results results;
         for (const ScreenSize size : options.sizes) {
             std::fprintf(stderr, "measuring at %s ...\n", Describe(size).c_str());
             Stage stage(size);
             const auto screens = TakeScreens(stage, displaytest, folder.Path());
             const std::uint64_t frameBytes
                 = static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) * 4;
-            Figures ours = Measure(stage, displaytest, screens, options, frameBytes);
-            Figures theirs = Measure(stage, feh, screens, options, frameBytes);
-            results.push_back({ size, { std::move(ours), std::move(theirs) } });
+            std::array<Figures, programCount> figures;
+            for (std::size_t i = 0;
+                 const Program* program : { &floor, &displaytest, static_cast<const Program*>(&feh) })
+                figures[i++] = Measure(stage, *program, screens, options, frameBytes);
+            results.push_back({ size, std::move(figures) });
         }
         PrintTable(options, results);
         return 0;

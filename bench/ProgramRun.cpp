@@ -1,5 +1,7 @@
 #include "bench/ProgramRun.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -26,7 +28,18 @@ window_test::ChildSetup SetupFor(const std::vector<std::string>& command, const 
 
 ProgramRun::ProgramRun(const std::vector<std::string>& command, const std::string& display)
     : process_(SetupFor(command, display, output_.Fd()))
+    , pidfd_(static_cast<int>(syscall(SYS_pidfd_open, process_.Pid(), 0)))
 {
+    if (pidfd_ < 0)
+        throw std::runtime_error("pidfd_open failed for " + command[0]);
+}
+
+ProgramRun::~ProgramRun() { close(pidfd_); }
+
+bool ProgramRun::HasEnded()
+{
+    pollfd ended { pidfd_, POLLIN, 0 };
+    return poll(&ended, 1, 0) == 1;
 }
 
 std::string ProgramRun::Output() const

@@ -18,14 +18,22 @@ public:
 
     [[nodiscard]] pid_t Pid() const { return process_.Pid(); }
     [[nodiscard]] bool Running() { return !process_.Poll().has_value(); }
+    // Whether it has ended by now, without reaping it: the moment is precise to the kernel's
+    // wake-up (a pidfd), not to a polling interval.
+    [[nodiscard]] bool HasEnded();
     // Ends it with SIGTERM, as a session ending would; how it ended.
     window_test::ExitStatus Stop() { return process_.Stop(SIGTERM); }
     // What it printed, for error messages.
     [[nodiscard]] std::string Output() const;
 
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    ~ProgramRun();
+
 private:
     window_test::CaptureFile output_ { "program-output" };
     window_test::ChildProcess process_;
+    int pidfd_ = -1;
 };
 
 // The full path of a command found on PATH; throws std::runtime_error if there is none.

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 tools/deps.sh build test bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DDISPLAYTEST_TESTS=ON -DDISPLAYTEST_BENCH=ON >/dev/null
-cmake --build build-bench --target displaytest displaytest_bench displaytest_endtoend
+cmake --build build-bench --target displaytest displaytest_bench displaytest_floor displaytest_endtoend
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 build-bench/bench/displaytest_bench --benchmark_color=false

@@ -15,7 +15,7 @@ for task in "$@"; do
                             x11-xserver-utils) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
-        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev zlib1g-dev feh
+        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev zlib1g-dev feh
                             python3) ;;
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
                             devscripts) ;;
