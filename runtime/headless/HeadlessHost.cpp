@@ -25,26 +25,30 @@ const char* Name(HostCall call)
     return "?";
 }
 
-HeadlessHost::HeadlessHost(int width, int height, float twipsPerPixel)
-    : twipsPerPixel_(twipsPerPixel)
+HeadlessHost::HeadlessHost(int width, int height, HeadlessOptions options)
+    : options_(options)
 {
     calls_.reserve(16);
-    Allocate(width, height);
+    AddCanvas(width, height);
 }
 
-void HeadlessHost::Allocate(int width, int height)
+void HeadlessHost::AddCanvas(int width, int height)
 {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    canvas_ = { pixels_.data(), width, height, width, PixelFormat {} };
+    canvases_.push_back(std::make_unique<CanvasMemory>(width, height, options_.format, options_.guarded));
 }
 
 void HeadlessHost::SetClientSize(int width, int height)
 {
-    replaced_.push_back(std::move(pixels_));
-    Allocate(width, height);
+    AddCanvas(width, height);
     QueueEvent(Event::Of(Event::Kind::Resized));
+}
+
+std::optional<std::string> HeadlessHost::Damage() const
+{
+    for (const auto& canvas : canvases_)
+        if (auto damage = canvas->Damage())
+            return damage;
+    return std::nullopt;
 }
 
 std::optional<std::string> HeadlessHost::BuildWindow(const DesignedProperties& properties)
@@ -67,11 +71,28 @@ void HeadlessHost::DestroyWindow()
     destroyed_ = true;
 }
 
+Canvas HeadlessHost::CurrentCanvas()
+{
+    ++callCount_;
+    if (destroyed_)
+        return {};
+    // The form takes the newest memory; what it drew into before is let go.
+    canvases_.erase(canvases_.begin(), canvases_.end() - 1);
+    return Frame();
+}
+
 void HeadlessHost::Present()
 {
+    ++callCount_;
     if (calls_.empty() || calls_.back() != HostCall::Present)
-        Record(HostCall::Present);
+        calls_.push_back(HostCall::Present);
     ++presents_;
+}
+
+float HeadlessHost::TwipsPerPixel() const
+{
+    ++callCount_;
+    return options_.twipsPerPixel;
 }
 
 void HeadlessHost::SetPointerVisible(bool visible)
@@ -86,16 +107,15 @@ void HeadlessHost::SetDefaultPointer()
     ++defaultPointerSets_;
 }
 
-void HeadlessHost::Record(HostCall call) { calls_.push_back(call); }
-
-Canvas HeadlessHost::CurrentCanvas()
+void HeadlessHost::Record(HostCall call)
 {
-    replaced_.clear();
-    return destroyed_ ? Canvas {} : canvas_;
+    ++callCount_;
+    calls_.push_back(call);
 }
 
 Event HeadlessHost::WaitEvent()
 {
+    ++callCount_;
     if (queued_.empty())
         throw RuntimeError("waiting for events", "no event is queued on the headless host");
     const Event event = queued_.front();

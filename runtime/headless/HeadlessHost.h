@@ -1,9 +1,11 @@
 #pragma once
 
 #include "runtime/Host.h"
+#include "runtime/headless/CanvasMemory.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace runtime {
@@ -21,11 +23,18 @@ enum class HostCall : std::uint8_t {
 
 [[nodiscard]] const char* Name(HostCall call);
 
-// A host with no display, for tests and benchmarks: a client area of a size you set,
-// events you queue, and the canvas, the pointer and the window's life you can read.
+struct HeadlessOptions {
+    float twipsPerPixel = 15;
+    PixelFormat format {};
+    // Canvases with guards around their pixels and rows (see CanvasMemory), for the fuzzer.
+    bool guarded = false;
+};
+
+// A host with no display, for tests, benchmarks and the fuzzer: a client area of a size you
+// set, events you queue, and the canvas, the pointer and the window's life you can read.
 class HeadlessHost final : public Host {
 public:
-    HeadlessHost(int width, int height, float twipsPerPixel = 15);
+    HeadlessHost(int width, int height, HeadlessOptions options = {});
 
     // Gives the client area a new size and queues the Resized event a real window sends.
     // As with a real window, the canvas handed out before stays valid until that event:
@@ -33,8 +42,18 @@ public:
     void SetClientSize(int width, int height);
     void QueueEvent(const Event& event) { queued_.push_back(event); }
 
-    [[nodiscard]] const Canvas& Frame() const { return canvas_; }
-    [[nodiscard]] Rgb PixelAt(int x, int y) const { return canvas_.format.Decode(canvas_.At(x, y)); }
+    // The newest canvas, of the client area's size now.
+    [[nodiscard]] const Canvas& Frame() const { return canvases_.back()->Canvas(); }
+    [[nodiscard]] Rgb PixelAt(int x, int y) const { return Frame().format.Decode(Frame().At(x, y)); }
+    // The canvas the form draws into: the one it was handed last, older than Frame() while a
+    // resize is pending.
+    [[nodiscard]] const Canvas& FormCanvas() const { return canvases_.front()->Canvas(); }
+    // Canvases alive: the form's, and one for each resize it has not taken yet.
+    [[nodiscard]] std::size_t CanvasCount() const { return canvases_.size(); }
+    [[nodiscard]] bool ResizePending() const { return canvases_.size() > 1; }
+    // Where a guard of a canvas was written over, if one was.
+    [[nodiscard]] std::optional<std::string> Damage() const;
+
     [[nodiscard]] bool PointerVisible() const { return pointerVisible_; }
     [[nodiscard]] int DefaultPointerSets() const { return defaultPointerSets_; }
     [[nodiscard]] bool WindowBuilt() const { return built_; }
@@ -45,13 +64,15 @@ public:
     // Every call of HostCall's kinds so far, in order; a run of presents is one Present (PresentCount counts them),
     // so that the record stays small however long the host runs.
     [[nodiscard]] const std::vector<HostCall>& Calls() const { return calls_; }
+    // Every call of the Host interface so far, of any kind, so that a test can see when none is made.
+    [[nodiscard]] long CallCount() const { return callCount_; }
 
     std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
     void ShowWindow() override;
     void DestroyWindow() override;
     Canvas CurrentCanvas() override;
     void Present() override;
-    float TwipsPerPixel() const override { return twipsPerPixel_; }
+    float TwipsPerPixel() const override;
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     // Takes the next queued event; raises RuntimeError when none is left, since a real
@@ -59,13 +80,12 @@ public:
     Event WaitEvent() override;
 
 private:
-    void Allocate(int width, int height);
+    void AddCanvas(int width, int height);
     void Record(HostCall call);
 
-    std::vector<std::uint32_t> pixels_;
-    std::vector<std::vector<std::uint32_t>> replaced_; // the pixels of canvases handed out before
-    Canvas canvas_;
-    float twipsPerPixel_;
+    HeadlessOptions options_;
+    // The form's canvas first, then those of resizes it has not taken yet, newest last.
+    std::vector<std::unique_ptr<CanvasMemory>> canvases_;
     std::deque<Event> queued_;
     DesignedProperties properties_;
     bool pointerVisible_ = true;
@@ -75,6 +95,7 @@ private:
     bool destroyed_ = false;
     int presents_ = 0;
     std::vector<HostCall> calls_;
+    mutable long callCount_ = 0;
 };
 
 }

@@ -1,7 +1,5 @@
 #include "FormSession.h"
 
-#include "GuardedHost.h"
-
 #include "form1/Form1.h"
 #include "runtime/Application.h"
 #include "runtime/RuntimeError.h"
@@ -168,15 +166,14 @@ struct Model {
 };
 
 // Form1 on one host, started.
-template <typename HostType> struct Program {
-    template <typename... Arguments>
-    explicit Program(Arguments... arguments)
-        : host(arguments...)
+struct Program {
+    Program(int width, int height, runtime::HeadlessOptions options = {})
+        : host(width, height, options)
         , application(form, host)
     {
         startError = application.Start();
     }
-    HostType host;
+    runtime::HeadlessHost host;
     form1::Form1 form;
     runtime::Application application;
     std::optional<std::string> startError;
@@ -186,8 +183,8 @@ class Session {
 public:
     explicit Session(InputReader& in, Size size, runtime::PixelFormat format)
         : in_(in)
-        , guarded_(size.width, size.height, format)
-        , headless_(size.width, size.height)
+        , guarded_(size.width, size.height, runtime::HeadlessOptions { .format = format, .guarded = true })
+        , plain_(size.width, size.height)
     {
         model_.formCanvas = { std::max(size.width, 0), std::max(size.height, 0) };
         log_ << "start " << Text(size) << (format.redShift == 0 ? " (red in the low byte)" : "");
@@ -195,7 +192,7 @@ public:
 
     std::optional<std::string> Play()
     {
-        if (guarded_.startError || headless_.startError)
+        if (guarded_.startError || plain_.startError)
             return Fail("the program did not start");
         if (auto failure = Check("after start"))
             return failure;
@@ -255,7 +252,7 @@ private:
         default: {
             // A resize the form hears of only after the events that come before the Resized.
             const Size size = ReadSize(in_);
-            if (guarded_.host.BufferCount() > maxPendingResizes)
+            if (guarded_.host.CanvasCount() > maxPendingResizes)
                 return std::nullopt;
             Resize(size);
             log_ << ", client area " << Text(size) << " (not yet told)";
@@ -266,38 +263,37 @@ private:
 
     void Resize(Size size)
     {
-        guarded_.host.SetClientSize(size.width, size.height);
-        headless_.host.SetClientSize(size.width, size.height);
-        headlessShowsFormCanvas_ = false;
         pixelsTouched_ += 2LL * size.width * size.height;
-        // The headless host queued its own Resized; Deliver hands the form one directly.
-        (void)headless_.host.WaitEvent();
+        // Each host queues its own Resized; Deliver hands the form one when the inputs say.
+        for (runtime::HeadlessHost* host : { &guarded_.host, &plain_.host }) {
+            host->SetClientSize(size.width, size.height);
+            (void)host->WaitEvent();
+        }
     }
 
     std::optional<std::string> Deliver(const Event& event, const std::string& what)
     {
         log_ << ", " << what;
         const bool running = model_.ending == Model::Ending::Running;
-        const long callsBefore = guarded_.host.Calls();
-        const int presentsBefore = guarded_.host.Presents();
-        const bool frameChanges = running && model_.Take(event, { guarded_.host.Width(), guarded_.host.Height() });
+        const long callsBefore = guarded_.host.CallCount();
+        const int presentsBefore = guarded_.host.PresentCount();
+        const runtime::Canvas newest = guarded_.host.Frame();
+        const bool frameChanges = running && model_.Take(event, { newest.width, newest.height });
         bool handledGuarded = false;
-        bool handledHeadless = false;
+        bool handledPlain = false;
         try {
             handledGuarded = guarded_.application.Handle(event);
-            handledHeadless = headless_.application.Handle(event);
+            handledPlain = plain_.application.Handle(event);
         } catch (const std::exception& error) {
             return Fail(std::string("the program raised \"") + error.what() + "\"");
         }
 
-        if (running && event.kind == Event::Kind::Resized)
-            headlessShowsFormCanvas_ = true;
         const bool stillRunning = model_.ending == Model::Ending::Running;
-        if (handledGuarded != stillRunning || handledHeadless != stillRunning)
+        if (handledGuarded != stillRunning || handledPlain != stillRunning)
             return Fail(stillRunning ? "the program ended" : "the program did not end");
-        if (!running && guarded_.host.Calls() != callsBefore)
+        if (!running && guarded_.host.CallCount() != callsBefore)
             return Fail("the program went on working after it had ended");
-        const int presents = guarded_.host.Presents() - presentsBefore;
+        const int presents = guarded_.host.PresentCount() - presentsBefore;
         if (presents != (frameChanges ? 1 : 0))
             return Fail(std::to_string(presents) + " frames were presented for one event");
         return Check("after " + what);
@@ -311,27 +307,24 @@ private:
         if (model_.ending == Model::Ending::Running && form.ScreenIndex != model_.Index())
             return Fail(when + ": screen " + std::to_string(form.ScreenIndex) + " is shown where "
                 + std::to_string(model_.Index()) + " is due");
-        if (headless_.form.ScreenIndex != form.ScreenIndex)
-            return Fail(when + ": the headless host shows another screen");
+        if (plain_.form.ScreenIndex != form.ScreenIndex)
+            return Fail(when + ": the plain host shows another screen");
         if (auto damage = guarded_.host.Damage())
             return Fail(when + ": " + *damage);
 
         const ExpectedScreen expected = model_.Screen();
-        pixelsTouched_ += Area(guarded_.host.FormCanvas()) + Area(headless_.host.Frame());
+        pixelsTouched_ += Area(guarded_.host.FormCanvas()) + Area(plain_.host.FormCanvas());
         if (auto difference = expected.Compare(guarded_.host.FormCanvas()))
             return Fail(when + ": " + *difference);
-        // The headless host shows its newest memory, which is the form's once it has been told.
-        if (headlessShowsFormCanvas_) {
-            if (auto difference = expected.Compare(headless_.host.Frame()))
-                return Fail(when + ", on the headless host: " + *difference);
-        }
+        if (auto difference = expected.Compare(plain_.host.FormCanvas()))
+            return Fail(when + ", on the plain host: " + *difference);
 
         const bool ended = model_.ending != Model::Ending::Running;
-        if (guarded_.host.PointerVisible() != ended || headless_.host.PointerVisible() != ended)
+        if (guarded_.host.PointerVisible() != ended || plain_.host.PointerVisible() != ended)
             return Fail(when + ": the pointer is " + (ended ? "still hidden" : "shown"));
         if (form.CursorCount() != (ended ? 0 : -1))
             return Fail(when + ": the display count is " + std::to_string(form.CursorCount()));
-        if (guarded_.host.Destroyed() != ended || headless_.host.WindowDestroyed() != ended)
+        if (guarded_.host.WindowDestroyed() != ended || plain_.host.WindowDestroyed() != ended)
             return Fail(when + ": the window is " + (ended ? "still there" : "gone"));
         if (ended && guarded_.host.DefaultPointerSets() != 1)
             return Fail(when + ": the default pointer was set " + std::to_string(guarded_.host.DefaultPointerSets())
@@ -343,9 +336,8 @@ private:
 
     InputReader& in_;
     Model model_;
-    Program<GuardedHost> guarded_;
-    Program<runtime::HeadlessHost> headless_;
-    bool headlessShowsFormCanvas_ = true;
+    Program guarded_;
+    Program plain_;
     long long pixelsTouched_ = 0;
     std::ostringstream log_;
 };

@@ -1,18 +1,18 @@
 // The fuzzer's own check: its guards see a stray write.
-#include "GuardedHost.h"
+#include "runtime/headless/CanvasMemory.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(GuardedBuffer, SeesAWriteOutsideTheCanvas)
+TEST(GuardedCanvas, SeesAWriteOutsideTheCanvas)
 {
-    const fuzz::GuardedBuffer buffer(5, 3, {});
+    const runtime::CanvasMemory buffer(5, 3, {}, true);
     const runtime::Canvas& canvas = buffer.Canvas();
     ASSERT_GT(canvas.pitch, canvas.width);
     canvas.Row(1)[4] = 0; // the last pixel of a row is inside
     EXPECT_FALSE(buffer.Damage());
-    if (fuzz::GuardsArePoisoned()) {
+    if (runtime::GuardsArePoisoned()) {
         EXPECT_DEATH(canvas.Row(1)[5] = 0, "use-after-poison");
         return;
     }

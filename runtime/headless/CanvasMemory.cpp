@@ -1,6 +1,4 @@
-#include "GuardedHost.h"
-
-#include "runtime/RuntimeError.h"
+#include "runtime/headless/CanvasMemory.h"
 
 #include <algorithm>
 
@@ -15,7 +13,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace fuzz {
+namespace runtime {
 
 namespace {
 
@@ -25,7 +23,7 @@ constexpr std::uint32_t unpainted = 0x5A000000u;
 constexpr std::size_t guardWords = 64;
 
 // Rows end a few pixels before the next begins, the amount varying with the width.
-int PitchFor(int width) { return width + 1 + width % 7; }
+int GuardedPitch(int width) { return width + 1 + width % 7; }
 
 void SetPoisoned([[maybe_unused]] const std::uint32_t* from, [[maybe_unused]] const std::uint32_t* to,
     [[maybe_unused]] bool poisoned)
@@ -50,24 +48,30 @@ bool GuardsArePoisoned()
 #endif
 }
 
-GuardedBuffer::GuardedBuffer(int width, int height, runtime::PixelFormat format)
+CanvasMemory::CanvasMemory(int width, int height, PixelFormat format, bool guarded)
+    : guarded_(guarded)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    const int pitch = PitchFor(width);
-    words_ = 2 * guardWords + static_cast<std::size_t>(height) * static_cast<std::size_t>(pitch);
-    memory_ = std::make_unique<std::uint32_t[]>(words_);
+    const int pitch = guarded ? GuardedPitch(width) : width;
+    const std::size_t guard = guarded ? guardWords : 0;
+    words_ = 2 * guard + static_cast<std::size_t>(height) * static_cast<std::size_t>(pitch);
+    memory_ = std::make_unique<std::uint32_t[]>(words_); // zeroed
+    canvas_ = { memory_.get() + guard, width, height, pitch, format };
+    if (!guarded)
+        return;
     std::fill_n(memory_.get(), words_, canary);
-    canvas_ = { memory_.get() + guardWords, width, height, pitch, format };
     for (int y = 0; y < height; ++y)
         std::fill_n(canvas_.Row(y), width, unpainted);
     Poison(true);
 }
 
-GuardedBuffer::~GuardedBuffer() { Poison(false); }
+CanvasMemory::~CanvasMemory() { Poison(false); }
 
-void GuardedBuffer::Poison(bool poisoned) const
+void CanvasMemory::Poison(bool poisoned) const
 {
+    if (!guarded_)
+        return;
     std::uint32_t* const begin = memory_.get();
     std::uint32_t* const end = begin + words_;
     SetPoisoned(begin, canvas_.pixels, poisoned);
@@ -77,8 +81,10 @@ void GuardedBuffer::Poison(bool poisoned) const
         end, poisoned);
 }
 
-std::optional<std::string> GuardedBuffer::Damage() const
+std::optional<std::string> CanvasMemory::Damage() const
 {
+    if (!guarded_)
+        return std::nullopt;
     Poison(false);
     std::optional<std::string> damage;
     const auto check = [&](const std::uint32_t* from, const std::uint32_t* to, const std::string& where) {
@@ -95,87 +101,6 @@ std::optional<std::string> GuardedBuffer::Damage() const
         memory_.get() + words_, "in the guard after the last row" + size);
     Poison(true);
     return damage;
-}
-
-GuardedHost::GuardedHost(int width, int height, runtime::PixelFormat format)
-    : format_(format)
-    , width_(std::max(width, 0))
-    , height_(std::max(height, 0))
-{
-    buffers_.push_back(std::make_unique<GuardedBuffer>(width_, height_, format_));
-}
-
-void GuardedHost::SetClientSize(int width, int height)
-{
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
-    buffers_.push_back(std::make_unique<GuardedBuffer>(width_, height_, format_));
-}
-
-std::optional<std::string> GuardedHost::Damage() const
-{
-    for (const auto& buffer : buffers_)
-        if (auto damage = buffer->Damage())
-            return damage;
-    return std::nullopt;
-}
-
-std::optional<std::string> GuardedHost::BuildWindow(const runtime::DesignedProperties&)
-{
-    ++calls_;
-    return std::nullopt;
-}
-
-void GuardedHost::ShowWindow()
-{
-    ++calls_;
-    shown_ = true;
-}
-
-void GuardedHost::DestroyWindow()
-{
-    ++calls_;
-    destroyed_ = true;
-}
-
-runtime::Canvas GuardedHost::CurrentCanvas()
-{
-    ++calls_;
-    if (destroyed_)
-        return {};
-    // The form takes the newest memory; what it drew into before is let go.
-    buffers_.erase(buffers_.begin(), buffers_.end() - 1);
-    return buffers_.front()->Canvas();
-}
-
-void GuardedHost::Present()
-{
-    ++calls_;
-    ++presents_;
-}
-
-float GuardedHost::TwipsPerPixel() const
-{
-    ++calls_;
-    return 15;
-}
-
-void GuardedHost::SetPointerVisible(bool visible)
-{
-    ++calls_;
-    pointerVisible_ = visible;
-}
-
-void GuardedHost::SetDefaultPointer()
-{
-    ++calls_;
-    ++defaultPointerSets_;
-}
-
-runtime::Event GuardedHost::WaitEvent()
-{
-    ++calls_;
-    throw runtime::RuntimeError("waiting for events", "the guarded host delivers none by itself");
 }
 
 }
