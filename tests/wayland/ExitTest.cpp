@@ -1,13 +1,18 @@
 // Escape, or a right-button press on the window, ends the program at once: red is the first
 // screen, no click is needed first, and the press ends it without waiting for the release. The
-// pointer stays hidden however it moves over the window, and comes back when the window goes.
-// Every exit of a layout runs in the one compositor, one start of the program after another.
+// desktop's close request (xdg_toplevel.close) and SIGINT, SIGTERM and SIGHUP end it the same
+// way. The pointer stays hidden however it moves over the window, and comes back when the window
+// goes. Every exit of a layout runs in the one compositor, one start of the program after another.
 
 #include "harness/Layouts.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace wayland_test;
 using namespace window_test;
@@ -20,9 +25,22 @@ struct ExitInput {
     bool leavesRightButtonDown = false;
 };
 
+testing::AssertionResult Signal(ProgramOnSway& run, int signal)
+{
+    if (kill(run.program->Pid(), signal) != 0)
+        return testing::AssertionFailure() << "kill: " << std::strerror(errno);
+    return testing::AssertionSuccess();
+}
+
 const ExitInput exitInputs[] = {
     { "right press", [](ProgramOnSway& run) { return run.pointer.Press(3); }, true },
     { "Escape", [](ProgramOnSway& run) { return run.keyboard.Tap("Escape"); } },
+    // sway's kill asks the window to close, as a desktop's close button or Alt+F4 does.
+    { "close request",
+        [](ProgramOnSway& run) { return run.sway.Command("[pid=" + std::to_string(run.program->Pid()) + "] kill"); } },
+    { "SIGINT", [](ProgramOnSway& run) { return Signal(run, SIGINT); } },
+    { "SIGTERM", [](ProgramOnSway& run) { return Signal(run, SIGTERM); } },
+    { "SIGHUP", [](ProgramOnSway& run) { return Signal(run, SIGHUP); } },
 };
 
 // Passes if the output shows the bare desktop and a pointer drawn at device spot (x, y): the
@@ -78,6 +96,7 @@ TEST_P(ExitTest, EndsAtOnceAndGivesThePointerBack)
 
         ASSERT_TRUE(exit.send(run));
         EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+        EXPECT_EQ(run.program->Stderr(), "");
         const int deviceX = static_cast<int>(spotX * scale), deviceY = static_cast<int>(spotY * scale);
         ScreenImage shown;
         EXPECT_TRUE(WaitUntil([&] {

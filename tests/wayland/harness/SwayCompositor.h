@@ -55,6 +55,8 @@ public:
 
     // Ends sway at once, the way a crashed compositor goes.
     void Kill();
+    // sway's own process, e.g. to stop it answering with SIGSTOP.
+    [[nodiscard]] pid_t Pid() const { return process_->Pid(); }
 
 private:
     std::vector<OutputSetup> outputs_;

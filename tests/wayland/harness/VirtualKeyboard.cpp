@@ -14,17 +14,57 @@ constexpr const char* stayingMs = "3600000";
 
 } // namespace
 
-VirtualKeyboard::VirtualKeyboard(SwayCompositor& compositor)
-    : environment_ { "XDG_RUNTIME_DIR=" + compositor.RuntimeDir(), "WAYLAND_DISPLAY=" + compositor.SocketPath() }
+namespace {
+
+bool SwayHasAKeyboard(SwayCompositor& compositor)
 {
-    staying_ = std::make_unique<ChildProcess>(Wtype({ "-s", stayingMs }, stayingOutput_.Fd()));
-    if (!WaitUntil([&] { return compositor.Ipc().Inputs().find("\"type\": \"keyboard\"") != std::string::npos; }))
-        throw std::runtime_error("sway did not take the staying keyboard: " + stayingOutput_.Contents());
-    if (const auto ended = staying_->Poll())
-        throw std::runtime_error("the staying keyboard's wtype ended at once: " + stayingOutput_.Contents());
+    return compositor.Ipc().Inputs().find("\"type\": \"keyboard\"") != std::string::npos;
 }
 
-VirtualKeyboard::~VirtualKeyboard() { staying_->Stop(SIGTERM); }
+} // namespace
+
+VirtualKeyboard::VirtualKeyboard(SwayCompositor& compositor)
+    : compositor_(compositor)
+    , environment_ { "XDG_RUNTIME_DIR=" + compositor.RuntimeDir(), "WAYLAND_DISPLAY=" + compositor.SocketPath() }
+{
+    if (auto plugged = PlugIn(); !plugged)
+        throw std::runtime_error(plugged.message());
+}
+
+VirtualKeyboard::~VirtualKeyboard()
+{
+    if (staying_)
+        staying_->Stop(SIGTERM);
+}
+
+testing::AssertionResult VirtualKeyboard::PlugIn()
+{
+    if (staying_)
+        return testing::AssertionFailure() << "the staying keyboard is plugged in already";
+    staying_ = std::make_unique<ChildProcess>(Wtype({ "-s", stayingMs }, stayingOutput_.Fd()));
+    if (!WaitUntil([&] { return SwayHasAKeyboard(compositor_); }))
+        return testing::AssertionFailure() << "sway did not take the staying keyboard: " << stayingOutput_.Contents();
+    if (const auto ended = staying_->Poll())
+        return testing::AssertionFailure()
+            << "the staying keyboard's wtype ended at once with " << *ended << ": " << stayingOutput_.Contents();
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult VirtualKeyboard::Unplug()
+{
+    if (!staying_)
+        return testing::AssertionFailure() << "the staying keyboard is out already";
+    staying_->Stop(SIGTERM);
+    staying_.reset();
+    if (!WaitUntil([&] { return !SwayHasAKeyboard(compositor_); }))
+        return testing::AssertionFailure() << "sway still has a keyboard: " << compositor_.Ipc().Inputs();
+    return testing::AssertionSuccess();
+}
+
+std::unique_ptr<ChildProcess> VirtualKeyboard::IdleMeanwhile(milliseconds period)
+{
+    return std::make_unique<ChildProcess>(Wtype({ "-s", std::to_string(period.count()) }, stayingOutput_.Fd()));
+}
 
 ChildSetup VirtualKeyboard::Wtype(const std::vector<std::string>& arguments, int outputFd) const
 {

@@ -30,6 +30,13 @@ public:
     testing::AssertionResult Hold(const std::string& keysym, window_test::milliseconds period);
     // A keyboard that is there for the period and types nothing.
     testing::AssertionResult Idle(window_test::milliseconds period);
+    // The same, but returns at once: the keyboard goes by itself while the test goes on.
+    [[nodiscard]] std::unique_ptr<window_test::ChildProcess> IdleMeanwhile(window_test::milliseconds period);
+
+    // Unplugs the keyboard that stays, or plugs it in again; each returns once sway has seen it.
+    // While it is out, the seat has a keyboard only while a call here runs.
+    testing::AssertionResult Unplug();
+    testing::AssertionResult PlugIn();
 
     // Runs wtype with these arguments and waits until it ends.
     testing::AssertionResult Run(const std::vector<std::string>& arguments);
@@ -37,6 +44,7 @@ public:
 private:
     [[nodiscard]] window_test::ChildSetup Wtype(const std::vector<std::string>& arguments, int outputFd) const;
 
+    SwayCompositor& compositor_;
     std::vector<std::string> environment_;
     window_test::CaptureFile stayingOutput_ { "staying-keyboard-output" };
     std::unique_ptr<window_test::ChildProcess> staying_;

@@ -76,15 +76,35 @@ VirtualPointer::VirtualPointer(const std::string& socketPath, int layoutWidth, i
     wl_display_roundtrip(connection_->display);
     if (!connection_->manager)
         throw std::runtime_error("the compositor offers no wlr-virtual-pointer");
+    if (auto plugged = PlugIn(); !plugged)
+        throw std::runtime_error(plugged.message());
+}
+
+testing::AssertionResult VirtualPointer::PlugIn()
+{
+    if (connection_->pointer)
+        return testing::AssertionFailure() << "the virtual pointer is plugged in already";
     connection_->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(connection_->manager, nullptr);
     if (!connection_->Sync())
-        throw std::runtime_error("the compositor refused a virtual pointer");
+        return testing::AssertionFailure() << "the compositor refused a virtual pointer";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult VirtualPointer::Unplug()
+{
+    if (!connection_->pointer)
+        return testing::AssertionFailure() << "the virtual pointer is out already";
+    zwlr_virtual_pointer_v1_destroy(connection_->pointer);
+    connection_->pointer = nullptr;
+    return connection_->Sync();
 }
 
 VirtualPointer::~VirtualPointer() = default;
 
 testing::AssertionResult VirtualPointer::MoveTo(int logicalX, int logicalY)
 {
+    if (!connection_->pointer)
+        return testing::AssertionFailure() << "the virtual pointer is unplugged";
     zwlr_virtual_pointer_v1_motion_absolute(connection_->pointer, NowMs(), static_cast<std::uint32_t>(logicalX),
         static_cast<std::uint32_t>(logicalY), static_cast<std::uint32_t>(layoutWidth_),
         static_cast<std::uint32_t>(layoutHeight_));
@@ -97,6 +117,8 @@ testing::AssertionResult VirtualPointer::Button(int button, bool pressed)
     static constexpr std::uint32_t codes[] = { BTN_LEFT, BTN_MIDDLE, BTN_RIGHT };
     if (button < 1 || button > 3)
         return testing::AssertionFailure() << "no pointer button " << button;
+    if (!connection_->pointer)
+        return testing::AssertionFailure() << "the virtual pointer is unplugged";
     zwlr_virtual_pointer_v1_button(connection_->pointer, NowMs(), codes[button - 1],
         pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(connection_->pointer);

@@ -24,6 +24,10 @@ public:
     testing::AssertionResult Release(int button);
     testing::AssertionResult Click(int button = 1);
 
+    // Unplugs the pointer, or plugs it in again. While it is out the seat has no pointer.
+    testing::AssertionResult Unplug();
+    testing::AssertionResult PlugIn();
+
     struct Connection;
 
 private:
