@@ -15,6 +15,7 @@
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
 #include "bench/ScreenProbe.h"
+#include "bench/Statistics.h"
 #include "harness/ExpectedScreens.h"
 #include "harness/XClient.h"
 #include "harness/XvfbServer.h"
@@ -77,7 +78,9 @@ struct Figures {
     std::string burstFault; // what went wrong with the burst, if anything
 };
 
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+using bench::Median;
+using bench::Milliseconds;
+using bench::Worst;
 
 std::uint64_t Fingerprint(const ScreenImage& image)
 {
@@ -266,15 +269,6 @@ Figures Measure(
     return figures;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
-
 constexpr std::size_t programCount = 3; // the floor, displaytest, feh
 
 // One row: each program's figure (absent where it was not measured), then displaytest's and
@@ -366,16 +360,8 @@ void PrintTable(const Options& options, const Results& results)
 std::vector<ScreenSize> ParseSizes(const std::string& text)
 {
     std::vector<ScreenSize> sizes;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t comma = std::min(text.find(',', at), text.size());
-        const std::string item = text.substr(at, comma - at);
-        const std::size_t x = item.find('x');
-        if (x == std::string::npos)
-            throw std::runtime_error("a size is WIDTHxHEIGHT, not " + item);
-        sizes.push_back({ std::stoi(item.substr(0, x)), std::stoi(item.substr(x + 1)) });
-        at = comma + 1;
-    }
+    for (const std::string& item : bench::SplitList(text))
+        sizes.push_back(bench::ParseSize(item));
     return sizes;
 }
 

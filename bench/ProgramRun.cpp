@@ -13,21 +13,33 @@ namespace bench {
 
 namespace {
 
-window_test::ChildSetup SetupFor(const std::vector<std::string>& command, const std::string& display, int output)
+window_test::ChildSetup SetupFor(
+    const std::vector<std::string>& command, std::vector<std::string> environment, int output)
 {
     window_test::ChildSetup setup;
     setup.command = command;
-    setup.environment = window_test::EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" });
-    setup.environment.push_back("DISPLAY=" + display);
+    setup.environment = std::move(environment);
     setup.stdout_fd = output;
     setup.stderr_fd = output;
     return setup;
 }
 
+std::vector<std::string> OnDisplay(const std::string& display)
+{
+    auto environment = window_test::EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" });
+    environment.push_back("DISPLAY=" + display);
+    return environment;
+}
+
 }
 
 ProgramRun::ProgramRun(const std::vector<std::string>& command, const std::string& display)
-    : process_(SetupFor(command, display, output_.Fd()))
+    : ProgramRun(command, OnDisplay(display))
+{
+}
+
+ProgramRun::ProgramRun(const std::vector<std::string>& command, std::vector<std::string> environment)
+    : process_(SetupFor(command, std::move(environment), output_.Fd()))
     , pidfd_(static_cast<int>(syscall(SYS_pidfd_open, process_.Pid(), 0)))
 {
     if (pidfd_ < 0)

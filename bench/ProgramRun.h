@@ -15,6 +15,8 @@ public:
     // Starts command[0] (a full path) with DISPLAY set to display and nothing else that could
     // point it at another screen. Throws std::runtime_error if it cannot be started.
     ProgramRun(const std::vector<std::string>& command, const std::string& display);
+    // Starts command[0] in exactly this environment.
+    ProgramRun(const std::vector<std::string>& command, std::vector<std::string> environment);
 
     [[nodiscard]] pid_t Pid() const { return process_.Pid(); }
     [[nodiscard]] bool Running() { return !process_.Poll().has_value(); }

@@ -16,7 +16,7 @@ for task in "$@"; do
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev zlib1g-dev feh
-                            python3) ;;
+                            python3 libsdl2-dev libxkbcommon-dev sway librust-wayland-protocols-dev) ;;
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
                             devscripts) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;

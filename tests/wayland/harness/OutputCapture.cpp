@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -203,11 +204,15 @@ struct OutputCapture::Connection {
         throw std::runtime_error("the compositor has no output " + outputName);
     }
 
-    // Asks for a copy of the output and waits until the compositor has said what buffer it wants.
-    zwlr_screencopy_frame_v1* StartCopy(const std::string& outputName, bool withPointer, Frame& frame)
+    // Asks for a copy of the output, or of a region of it, and waits until the compositor has said
+    // what buffer it wants.
+    zwlr_screencopy_frame_v1* StartCopy(
+        const std::string& outputName, bool withPointer, const std::optional<Region>& region, Frame& frame)
     {
-        zwlr_screencopy_frame_v1* copy
-            = zwlr_screencopy_manager_v1_capture_output(screencopy, withPointer ? 1 : 0, Find(outputName));
+        zwlr_screencopy_frame_v1* copy = region
+            ? zwlr_screencopy_manager_v1_capture_output_region(
+                screencopy, withPointer ? 1 : 0, Find(outputName), region->x, region->y, region->width, region->height)
+            : zwlr_screencopy_manager_v1_capture_output(screencopy, withPointer ? 1 : 0, Find(outputName));
         zwlr_screencopy_frame_v1_add_listener(copy, &frameListener, &frame);
         if (screencopyVersion >= 3)
             DispatchUntil([&] { return frame.described || frame.failed; });
@@ -265,14 +270,24 @@ OutputCapture::~OutputCapture() = default;
 ScreenSize OutputCapture::DeviceSize(const std::string& outputName)
 {
     Frame frame;
-    zwlr_screencopy_frame_v1_destroy(connection_->StartCopy(outputName, false, frame));
+    zwlr_screencopy_frame_v1_destroy(connection_->StartCopy(outputName, false, std::nullopt, frame));
     return { frame.width, frame.height };
 }
 
 ScreenImage OutputCapture::Capture(const std::string& outputName, bool withPointer)
 {
+    return Copy(outputName, withPointer, std::nullopt);
+}
+
+ScreenImage OutputCapture::CaptureRegion(const std::string& outputName, const Region& region)
+{
+    return Copy(outputName, false, region);
+}
+
+ScreenImage OutputCapture::Copy(const std::string& outputName, bool withPointer, const std::optional<Region>& region)
+{
     Frame frame;
-    zwlr_screencopy_frame_v1* copy = connection_->StartCopy(outputName, withPointer, frame);
+    zwlr_screencopy_frame_v1* copy = connection_->StartCopy(outputName, withPointer, region, frame);
     const std::size_t bytes = static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height);
     const int fd = memfd_create("screen-copy", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) {

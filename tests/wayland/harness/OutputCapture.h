@@ -5,6 +5,7 @@
 #include "harness/ScreenImage.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace wayland_test {
@@ -27,9 +28,22 @@ public:
     // std::runtime_error if there is no such output or the compositor refuses the copy.
     [[nodiscard]] ScreenImage Capture(const std::string& outputName, bool withPointer = false);
 
+    // A rectangle of an output in its logical units, as the compositor lays outputs out.
+    struct Region {
+        int x = 0;
+        int y = 0;
+        int width = 1;
+        int height = 1;
+    };
+    // What that part of the output shows, in device pixels; cheap enough to poll for the next frame.
+    [[nodiscard]] ScreenImage CaptureRegion(const std::string& outputName, const Region& region);
+
     struct Connection;
 
 private:
+    [[nodiscard]] ScreenImage Copy(
+        const std::string& outputName, bool withPointer, const std::optional<Region>& region);
+
     std::unique_ptr<Connection> connection_;
 };
 
