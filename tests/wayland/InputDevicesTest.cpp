@@ -17,16 +17,26 @@ namespace {
 
 constexpr ScreenSize device { 1280, 800 };
 
-testing::AssertionResult AdvancesAndEnds(ProgramOnSway& run)
+// A key typed on a keyboard of its own. Where the seat has no other, the program learns of the
+// new keyboard only from the compositor's word that one is there; a person starts typing later
+// than that, so the keyboard waits before it types.
+testing::AssertionResult Type(ProgramOnSway& run, const std::string& keysym, bool onlyKeyboard)
+{
+    if (onlyKeyboard)
+        return run.keyboard.Run({ "-s", "300", "-k", keysym });
+    return run.keyboard.Tap(keysym);
+}
+
+testing::AssertionResult AdvancesAndEnds(ProgramOnSway& run, bool onlyKeyboard)
 {
     if (auto first = run.WaitForScreen(0, Solid(red)); !first)
         return first;
-    if (auto tapped = run.keyboard.Tap("space"); !tapped)
-        return tapped;
+    if (auto typed = Type(run, "space", onlyKeyboard); !typed)
+        return typed;
     if (auto next = run.WaitForScreen(0, Solid(green)); !next)
         return next;
-    if (auto tapped = run.keyboard.Tap("Escape"); !tapped)
-        return tapped;
+    if (auto typed = Type(run, "Escape", onlyKeyboard); !typed)
+        return typed;
     return run.program->EndsWith(ExitStatus::Code(0));
 }
 
@@ -47,7 +57,7 @@ TEST(InputDevicesTest, AKeyboardThatGoesAsItStartsLeavesItWorking)
             const auto passing = run.keyboard.IdleMeanwhile(milliseconds { lifeMs });
             run.Start();
             ASSERT_TRUE(passing->WaitForExit());
-            EXPECT_TRUE(AdvancesAndEnds(run));
+            EXPECT_TRUE(AdvancesAndEnds(run, !another));
             EXPECT_EQ(run.program->Stderr(), "");
         }
     }
@@ -62,7 +72,7 @@ TEST(InputDevicesTest, DevicesThatComeAndGoWhileItRunsLeaveItWorking)
     ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
 
     ASSERT_TRUE(run.keyboard.Unplug());
-    ASSERT_TRUE(run.keyboard.Tap("space")); // a keyboard comes, types and goes: the seat has none before or after
+    ASSERT_TRUE(Type(run, "space", true)); // a keyboard comes, types and goes: the seat has none before or after
     ASSERT_TRUE(run.WaitForScreen(0, Solid(green)));
 
     ASSERT_TRUE(run.pointer.Unplug());
