@@ -1,6 +1,7 @@
 #include "form1/Form1.h"
 #include "runtime/Application.h"
 #include "runtime/ExitSignals.h"
+#include "runtime/kms/KmsHost.h"
 #include "runtime/sdl/SdlHost.h"
 #include "runtime/wayland/WaylandHost.h"
 
@@ -8,18 +9,28 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 namespace {
 
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 // The one place that picks a host for the desktop the program was started on, in this order:
-// a Wayland compositor that answers, then the X display.
+// a Wayland compositor that answers, then the X display, then the text console.
 std::unique_ptr<runtime::Host> ChooseHost()
 {
     if (auto wayland = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID))
         return wayland;
-    return std::make_unique<runtime::SdlHost>();
+    if (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
+        return std::make_unique<runtime::SdlHost>();
+    // No desktop: the text console, which says in one line when it has no screen to offer.
+    return std::make_unique<runtime::KmsHost>();
 }
 
 // Where the error line goes: stderr as the program was started with it, since a host may point

@@ -1,0 +1,194 @@
+#include "runtime/kms/KmsHost.h"
+
+#include "runtime/ExitSignals.h"
+#include "runtime/RuntimeError.h"
+#include "runtime/kms/KeyboardSettings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <poll.h>
+#include <string_view>
+#include <utility>
+#include <vector>
+#include <xf86drm.h>
+
+namespace runtime {
+
+bool KmsHost::Reachable()
+{
+    DIR* directory = opendir("/dev/dri");
+    if (!directory)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(directory)) {
+        if (std::string_view(entry->d_name).starts_with("card")) {
+            found = true;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+KmsHost::~KmsHost() { DestroyWindow(); }
+
+std::optional<std::string> KmsHost::BuildWindow(const DesignedProperties& /*properties*/)
+{
+    seat_ = SeatAccess::Open({ .disabled = [this] { Leave(); }, .enabled = [this] { Return(); } });
+    screen_ = std::make_unique<KmsScreen>();
+    if (auto error = screen_->Open(*seat_)) {
+        DestroyWindow();
+        return error;
+    }
+    twipsPerPixel_ = screen_->TwipsPerPixel();
+    if (!seat_->Managed()) {
+        terminal_ = VirtualTerminal::OfControllingTerminal();
+        if (terminal_) {
+            if (auto error = terminal_->Take()) {
+                DestroyWindow();
+                return error;
+            }
+        }
+    }
+    // Without a terminal of its own the keys would also reach the shell of the one in front.
+    const bool grab = !seat_->Managed() && !terminal_;
+    if (auto error = inputs_.Open(*seat_, grab)) {
+        DestroyWindow();
+        return error;
+    }
+    built_ = true;
+    return std::nullopt;
+}
+
+void KmsHost::ShowWindow() { shown_ = true; }
+
+void KmsHost::DestroyWindow()
+{
+    built_ = false;
+    shown_ = false;
+    inputs_.CloseAll();
+    // The console's frame back on the CRTC before text mode, so that the text is what shows.
+    if (screen_ && active_)
+        screen_->Restore();
+    if (terminal_)
+        terminal_->Release();
+    screen_.reset();
+    terminal_.reset();
+    seat_.reset();
+}
+
+Canvas KmsHost::CurrentCanvas() { return built_ && screen_ ? screen_->View() : Canvas {}; }
+
+void KmsHost::Present()
+{
+    // Shown in the order the form drew: the first frame is complete before the CRTC shows it.
+    if (!shown_ || !active_ || !screen_)
+        return;
+    if (needsShow_) {
+        if (auto error = screen_->Show())
+            throw RuntimeError("showing the window", *error);
+        needsShow_ = false;
+    }
+    screen_->Flush();
+}
+
+void KmsHost::Leave()
+{
+    active_ = false;
+    needsShow_ = true;
+    inputs_.CloseAll();
+}
+
+void KmsHost::Return()
+{
+    active_ = true;
+    needsShow_ = true;
+    if (keys_)
+        keys_->ReleaseAll();
+    inputs_.OpenAll();
+    // The frame buffer still holds the last frame: the form presents it again.
+    pending_.push_back(Event::Of(Event::Kind::Exposed));
+}
+
+void KmsHost::HandleTerminalRequests()
+{
+    for (;;) {
+        switch (terminal_->TakeRequest()) {
+        case VirtualTerminal::Request::None:
+            return;
+        case VirtualTerminal::Request::Leave:
+            Leave();
+            if (screen_)
+                drmDropMaster(screen_->Fd());
+            terminal_->AllowLeave();
+            break;
+        case VirtualTerminal::Request::Return:
+            terminal_->AcknowledgeReturn();
+            if (screen_)
+                drmSetMaster(screen_->Fd());
+            Return();
+            break;
+        }
+    }
+}
+
+void KmsHost::SwitchTerminal(int terminal)
+{
+    if (seat_ && seat_->Managed())
+        seat_->SwitchTerminal(terminal);
+    else if (terminal_)
+        terminal_->Activate(terminal);
+}
+
+void KmsHost::ReadInput(const pollfd* fds, std::size_t count)
+{
+    inputs_.Read(
+        fds, count, [this](std::uint16_t type, std::uint16_t code, std::int32_t value, const PointerAxes& axes) {
+            if (!active_)
+                return;
+            const InputAction action = translator_->Translate(type, code, value, axes);
+            if (action.kind == InputAction::Kind::Deliver)
+                pending_.push_back(action.event);
+            else if (action.kind == InputAction::Kind::SwitchTerminal)
+                switchTo_ = action.terminal;
+        });
+    if (const int terminal = std::exchange(switchTo_, 0))
+        SwitchTerminal(terminal);
+}
+
+Event KmsHost::WaitEvent()
+{
+    if (!keys_) {
+        // After the first frame: compiling the keymap takes longer than drawing it.
+        keys_ = std::make_unique<KeyMap>(ReadKeyboardSettings());
+        translator_ = std::make_unique<InputTranslator>(*keys_);
+        if (screen_)
+            translator_->SetScreenSize(screen_->Width(), screen_->Height());
+    }
+    std::vector<pollfd> fds;
+    while (pending_.empty()) {
+        fds.clear();
+        fds.push_back({ .fd = ExitSignalFd(), .events = POLLIN, .revents = 0 });
+        fds.push_back({ .fd = seat_ ? seat_->PollFd() : -1, .events = POLLIN, .revents = 0 });
+        fds.push_back({ .fd = terminal_ ? terminal_->SwitchFd() : -1, .events = POLLIN, .revents = 0 });
+        inputs_.AppendPollFds(fds);
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw RuntimeError("waiting for events", std::strerror(errno));
+        }
+        if (fds[0].revents && TakeExitSignals())
+            return Event::Of(Event::Kind::CloseRequested);
+        if (fds[1].revents)
+            seat_->Dispatch();
+        if (fds[2].revents)
+            HandleTerminalRequests();
+        ReadInput(fds.data() + 3, fds.size() - 3);
+    }
+    const Event event = pending_.front();
+    pending_.pop_front();
+    return event;
+}
+
+}

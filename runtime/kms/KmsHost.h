@@ -1,0 +1,63 @@
+#pragma once
+
+#include "runtime/Host.h"
+#include "runtime/kms/InputDevices.h"
+#include "runtime/kms/InputTranslator.h"
+#include "runtime/kms/KeyMap.h"
+#include "runtime/kms/KmsScreen.h"
+#include "runtime/kms/SeatAccess.h"
+#include "runtime/kms/VirtualTerminal.h"
+
+#include <deque>
+#include <memory>
+
+namespace runtime {
+
+// The host on the bare Linux console: the program's window is the whole screen of the DRM
+// connector the console shows, drawn in one dumb buffer; input comes from evdev. It leaves the
+// console as it found it. Seat and terminal handling are in SeatAccess and VirtualTerminal.
+class KmsHost final : public Host {
+public:
+    // A graphics device is there to try (cheap: no device is opened).
+    [[nodiscard]] static bool Reachable();
+
+    KmsHost() = default;
+    ~KmsHost() override;
+    KmsHost(const KmsHost&) = delete;
+    KmsHost& operator=(const KmsHost&) = delete;
+
+    std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
+    void ShowWindow() override;
+    void DestroyWindow() override;
+    Canvas CurrentCanvas() override;
+    void Present() override;
+    float TwipsPerPixel() const override { return twipsPerPixel_; }
+    // No pointer is drawn on the console; the state is kept as a desktop would.
+    void SetPointerVisible(bool visible) override { pointerVisible_ = visible; }
+    void SetDefaultPointer() override { }
+    Event WaitEvent() override;
+
+private:
+    void Leave();
+    void Return();
+    void SwitchTerminal(int terminal);
+    void HandleTerminalRequests();
+    void ReadInput(const pollfd* fds, std::size_t count);
+
+    std::unique_ptr<SeatAccess> seat_;
+    std::unique_ptr<VirtualTerminal> terminal_; // with direct access on a virtual terminal
+    std::unique_ptr<KmsScreen> screen_;
+    InputDevices inputs_;
+    std::unique_ptr<KeyMap> keys_; // built once the first frame is on the screen
+    std::unique_ptr<InputTranslator> translator_;
+    std::deque<Event> pending_;
+    int switchTo_ = 0;
+    float twipsPerPixel_ = 15;
+    bool built_ = false;
+    bool shown_ = false;
+    bool active_ = true;    // the program's terminal is in front and it holds the screen
+    bool needsShow_ = true; // the CRTC does not show the frame buffer yet
+    bool pointerVisible_ = true;
+};
+
+}

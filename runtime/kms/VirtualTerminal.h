@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace runtime {
+
+// The virtual terminal the program was started on, when it is started on one and no seat daemon
+// looks after it: in graphics mode with its keyboard off while the program runs, and switched
+// away from and back to by the program's leave (VT_PROCESS), asked for by signals read from a
+// descriptor. Everything is put back as it was when it is released or destroyed.
+class VirtualTerminal {
+public:
+    // The controlling terminal when it is a virtual terminal; nullptr when it is not (started
+    // over the network, from a pseudo-terminal, or with none).
+    [[nodiscard]] static std::unique_ptr<VirtualTerminal> OfControllingTerminal();
+    ~VirtualTerminal();
+    VirtualTerminal(const VirtualTerminal&) = delete;
+    VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+    // Graphics mode, keyboard off, switching by the program's leave. Empty on success, else why not.
+    [[nodiscard]] std::optional<std::string> Take();
+    // Text mode, the keyboard and switching as they were; idempotent.
+    void Release();
+
+    // Readable when the kernel asks to switch away or tells that the terminal is back.
+    [[nodiscard]] int SwitchFd() const { return signalFd_; }
+    enum class Request : std::uint8_t { None, Leave, Return };
+    // The next request from the kernel; the caller answers Leave by AllowLeave once it has let
+    // go of the screen, and Return by AcknowledgeReturn before it takes the screen again.
+    [[nodiscard]] Request TakeRequest();
+    void AllowLeave();
+    void AcknowledgeReturn();
+
+    // Shows virtual terminal `terminal` (Ctrl+Alt+Fn, which the kernel no longer sees).
+    void Activate(int terminal);
+
+private:
+    VirtualTerminal(int fd, int number)
+        : fd_(fd)
+        , number_(number)
+    {
+    }
+
+    int fd_;
+    int number_;
+    int signalFd_ = -1;
+    int savedKeyboardMode_ = 0;
+    bool taken_ = false;
+};
+
+}
