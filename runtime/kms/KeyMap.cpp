@@ -1,6 +1,6 @@
 #include "runtime/kms/KeyMap.h"
 
-#include "runtime/Event.h"
+#include "runtime/xkb/KeysymKeyCode.h"
 
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon.h>
@@ -13,74 +13,6 @@ namespace {
 constexpr xkb_keycode_t evdevOffset = 8;
 
 void Quiet(xkb_context*, xkb_log_level, const char*, va_list) { }
-
-std::int16_t VirtualKeyCode(xkb_keysym_t sym)
-{
-    sym = xkb_keysym_to_upper(sym);
-    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z)
-        return static_cast<std::int16_t>('A' + (sym - XKB_KEY_A));
-    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9)
-        return static_cast<std::int16_t>('0' + (sym - XKB_KEY_0));
-    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12)
-        return static_cast<std::int16_t>(112 + (sym - XKB_KEY_F1));
-    switch (sym) {
-    case XKB_KEY_BackSpace:
-        return 8;
-    case XKB_KEY_Tab:
-    case XKB_KEY_ISO_Left_Tab:
-        return 9;
-    case XKB_KEY_Return:
-    case XKB_KEY_KP_Enter:
-        return 13;
-    case XKB_KEY_Shift_L:
-    case XKB_KEY_Shift_R:
-        return 16;
-    case XKB_KEY_Control_L:
-    case XKB_KEY_Control_R:
-        return 17;
-    case XKB_KEY_Alt_L:
-    case XKB_KEY_Alt_R:
-        return 18;
-    case XKB_KEY_Pause:
-        return 19;
-    case XKB_KEY_Caps_Lock:
-        return 20;
-    case XKB_KEY_Escape:
-        return 27;
-    case XKB_KEY_space:
-        return 32;
-    case XKB_KEY_Prior:
-        return 33;
-    case XKB_KEY_Next:
-        return 34;
-    case XKB_KEY_End:
-        return 35;
-    case XKB_KEY_Home:
-        return 36;
-    case XKB_KEY_Left:
-        return 37;
-    case XKB_KEY_Up:
-        return 38;
-    case XKB_KEY_Right:
-        return 39;
-    case XKB_KEY_Down:
-        return 40;
-    case XKB_KEY_Print:
-        return 44;
-    case XKB_KEY_Insert:
-        return 45;
-    case XKB_KEY_Delete:
-        return 46;
-    case XKB_KEY_Super_L:
-        return 91;
-    case XKB_KEY_Super_R:
-        return 92;
-    case XKB_KEY_Menu:
-        return 93;
-    default:
-        return 0;
-    }
-}
 
 const char* NameOrDefault(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
 
@@ -142,24 +74,12 @@ KeyOutcome KeyMap::Key(std::uint16_t evdevCode, std::int32_t value)
         return value == 1 ? KeyOutcome { .kind = KeyOutcome::Kind::SwitchTerminal,
             .terminal = static_cast<int>(sym - XKB_KEY_XF86Switch_VT_1) + 1 }
                           : KeyOutcome {};
-    if (const std::int16_t keyCode = VirtualKeyCode(sym))
+    if (const std::int16_t keyCode = KeyCodeOfKeysym(sym))
         return { .kind = KeyOutcome::Kind::KeyDown, .keyCode = keyCode, .shift = shift };
     return {};
 }
 
-std::int16_t KeyMap::ShiftState() const
-{
-    if (!state_)
-        return 0;
-    std::int16_t shift = 0;
-    if (xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0)
-        shift |= shiftMask;
-    if (xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0)
-        shift |= ctrlMask;
-    if (xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0)
-        shift |= altMask;
-    return shift;
-}
+std::int16_t KeyMap::ShiftState() const { return state_ ? ShiftStateOf(state_) : 0; }
 
 void KeyMap::ReleaseAll()
 {
