@@ -4,7 +4,8 @@ namespace runtime {
 
 // The text console back from any exit the process can still run after it took the terminal:
 // a fatal signal, exit() from anywhere, std::terminate. Only saved numbers and ioctls on a
-// saved descriptor, so that it is safe inside a signal handler. (SIGKILL leaves nothing to run.)
+// saved descriptor, so that it is safe inside a signal handler; and for a death by SIGKILL, where
+// nothing in the process runs, a small guardian process that restores the terminal after it.
 //
 // Arms the rescue for the terminal `terminalFd`, whose keyboard mode was `keyboardMode`; the
 // handlers are installed once per process.

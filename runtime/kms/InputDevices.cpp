@@ -45,10 +45,14 @@ InputDevices::~InputDevices()
         close(watch_);
 }
 
-std::optional<std::string> InputDevices::Open(SeatAccess& seat, bool grab)
+std::optional<OpenFailure> InputDevices::Open(SeatAccess& seat, bool grab)
 {
+    CloseAll();
+    if (watch_ >= 0)
+        close(watch_);
     seat_ = &seat;
     grab_ = grab;
+    canEnd_ = false;
     watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     // A device node appears, then udev gives it its group and permissions.
     if (watch_ >= 0 && inotify_add_watch(watch_, inputDirectory, IN_CREATE | IN_ATTRIB) < 0) {
@@ -64,7 +68,7 @@ std::optional<std::string> InputDevices::Open(SeatAccess& seat, bool grab)
         closedir(directory);
     }
     if (refused && !canEnd_)
-        return "permission denied on the input devices";
+        return OpenFailure { .reason = "permission denied on the input devices", .refused = true };
     return std::nullopt;
 }
 

@@ -28,7 +28,7 @@ public:
     // alone, for when no virtual terminal of the program's keeps them from the console's shell.
     // Empty on success; the reason when devices are there but none that can end the program
     // (Escape or a right button) could be opened, since the program could then not be left.
-    [[nodiscard]] std::optional<std::string> Open(SeatAccess& seat, bool grab);
+    [[nodiscard]] std::optional<OpenFailure> Open(SeatAccess& seat, bool grab);
     // Every device closed (the terminal is switched away); OpenAll takes them again.
     void CloseAll();
     void OpenAll();

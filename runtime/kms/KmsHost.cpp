@@ -35,11 +35,27 @@ KmsHost::~KmsHost() { DestroyWindow(); }
 
 std::optional<std::string> KmsHost::BuildWindow(const DesignedProperties& /*properties*/)
 {
-    seat_ = SeatAccess::Open({ .disabled = [this] { Leave(); }, .enabled = [this] { Return(); } });
+    // Directly where the program may, else through the seat's daemon.
+    auto failure = Build(SeatAccess::Direct());
+    if (failure && failure->refused) {
+        if (auto daemon
+            = SeatAccess::ThroughDaemon({ .disabled = [this] { Leave(); }, .enabled = [this] { Return(); } }))
+            failure = Build(std::move(daemon));
+    }
+    if (failure)
+        return failure->reason;
+    built_ = true;
+    return std::nullopt;
+}
+
+std::optional<OpenFailure> KmsHost::Build(std::unique_ptr<SeatAccess> seat)
+{
+    DestroyWindow();
+    seat_ = std::move(seat);
     screen_ = std::make_unique<KmsScreen>();
-    if (auto error = screen_->Open(*seat_)) {
+    if (auto failure = screen_->Open(*seat_)) {
         DestroyWindow();
-        return error;
+        return failure;
     }
     twipsPerPixel_ = screen_->TwipsPerPixel();
     if (!seat_->Managed()) {
@@ -47,17 +63,16 @@ std::optional<std::string> KmsHost::BuildWindow(const DesignedProperties& /*prop
         if (terminal_) {
             if (auto error = terminal_->Take()) {
                 DestroyWindow();
-                return error;
+                return OpenFailure { .reason = *error };
             }
         }
     }
     // Without a terminal of its own the keys would also reach the shell of the one in front.
     const bool grab = !seat_->Managed() && !terminal_;
-    if (auto error = inputs_.Open(*seat_, grab)) {
+    if (auto failure = inputs_.Open(*seat_, grab)) {
         DestroyWindow();
-        return error;
+        return failure;
     }
-    built_ = true;
     return std::nullopt;
 }
 

@@ -38,6 +38,7 @@ public:
     Event WaitEvent() override;
 
 private:
+    [[nodiscard]] std::optional<OpenFailure> Build(std::unique_ptr<SeatAccess> seat);
     void Leave();
     void Return();
     void SwitchTerminal(int terminal);

@@ -59,7 +59,7 @@ std::vector<std::string> CardPaths()
 
 }
 
-std::optional<std::string> KmsScreen::Open(SeatAccess& seat)
+std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
 {
     seat_ = &seat;
     bool denied = false;
@@ -91,17 +91,17 @@ std::optional<std::string> KmsScreen::Open(SeatAccess& seat)
         }
         if (auto error = buffer_.Create(device_.fd, mode_.hdisplay, mode_.vdisplay)) {
             Close();
-            return error;
+            return OpenFailure { .reason = *error };
         }
         return std::nullopt;
     }
     if (denied)
-        return "permission denied on the graphics device";
+        return OpenFailure { .reason = "permission denied on the graphics device", .refused = true };
     if (busy)
-        return "the graphics device is in use by another program";
+        return OpenFailure { .reason = "the graphics device is in use by another program", .refused = true };
     if (!anyDevice)
-        return "no graphics device";
-    return "no monitor is connected to the graphics device";
+        return OpenFailure { .reason = "no graphics device" };
+    return OpenFailure { .reason = "no monitor is connected to the graphics device" };
 }
 
 // Empty when this device has a screen to show on; the choice is kept.

@@ -17,8 +17,8 @@ namespace runtime {
 // before (the console's own frame buffer) is kept and shown again by Restore.
 class KmsScreen {
 public:
-    // The first graphics device that has a connected monitor. Empty on success, else the reason.
-    [[nodiscard]] std::optional<std::string> Open(SeatAccess& seat);
+    // The first graphics device that has a connected monitor. Empty on success.
+    [[nodiscard]] std::optional<OpenFailure> Open(SeatAccess& seat);
     ~KmsScreen();
 
     [[nodiscard]] int Fd() const { return device_.fd; }

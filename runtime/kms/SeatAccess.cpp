@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -24,17 +26,37 @@ const libseat_seat_listener seatListener {
 
 }
 
-std::unique_ptr<SeatAccess> SeatAccess::Open(Listener listener)
+std::unique_ptr<SeatAccess> SeatAccess::Direct() { return std::unique_ptr<SeatAccess>(new SeatAccess({})); }
+
+std::unique_ptr<SeatAccess> SeatAccess::ThroughDaemon(Listener listener)
 {
     std::unique_ptr<SeatAccess> access(new SeatAccess(std::move(listener)));
     // libseat would otherwise tell stderr about every daemon it did not find.
     libseat_set_log_level(LIBSEAT_LOG_LEVEL_SILENT);
-    access->seat_ = libseat_open_seat(&seatListener, access.get());
-    if (access->seat_ && !access->WaitEnabled()) {
-        libseat_close_seat(access->seat_);
+    for (const char* backend : { "seatd", "logind" }) {
+        access->seat_ = OpenBackend(backend, *access);
+        if (access->seat_ && access->WaitEnabled())
+            return access;
+        if (access->seat_)
+            libseat_close_seat(access->seat_);
         access->seat_ = nullptr;
     }
-    return access;
+    return nullptr;
+}
+
+// libseat picks its backend by the environment alone.
+libseat* SeatAccess::OpenBackend(const char* backend, SeatAccess& access)
+{
+    const char* name = "LIBSEAT_BACKEND";
+    const char* given = std::getenv(name);
+    const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
+    setenv(name, backend, 1);
+    libseat* seat = libseat_open_seat(&seatListener, &access);
+    if (saved)
+        setenv(name, saved->c_str(), 1);
+    else
+        unsetenv(name);
+    return seat;
 }
 
 SeatAccess::~SeatAccess()

@@ -3,15 +3,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct libseat;
 
 namespace runtime {
 
-// How the program reaches the graphics and input devices: through a seat daemon (logind or
-// seatd, by libseat), which lets an ordinary user on the seat open them and looks after the
-// virtual terminal and DRM master itself; or, where no daemon answers, by opening them directly,
-// which needs root or the devices' groups.
+// Why the devices could not be had. `refused`: for want of permission, or because another program
+// holds them, where a seat daemon may still hand them over.
+struct OpenFailure {
+    std::string reason;
+    bool refused = false;
+};
+
+// How the program reaches the graphics and input devices: by opening them directly, as root or a
+// user whom the devices' groups or the session's ACLs let in, with the program looking after its
+// virtual terminal and DRM master itself; or through a seat daemon (seatd or logind, by libseat),
+// which opens them for an ordinary user on the seat and looks after the terminal and master.
 class SeatAccess {
 public:
     struct Device {
@@ -26,8 +34,11 @@ public:
         std::function<void()> enabled;
     };
 
-    // A seat of the daemon's when one takes the program's session, else direct access.
-    [[nodiscard]] static std::unique_ptr<SeatAccess> Open(Listener listener);
+    [[nodiscard]] static std::unique_ptr<SeatAccess> Direct();
+    // A seat of seatd's or logind's that has taken the program's session and is in front; nullptr
+    // when neither does. libseat's seatd of its own inside the process is never used: it needs
+    // root, which direct access has already, and would die with the process it should restore from.
+    [[nodiscard]] static std::unique_ptr<SeatAccess> ThroughDaemon(Listener listener);
     ~SeatAccess();
     SeatAccess(const SeatAccess&) = delete;
     SeatAccess& operator=(const SeatAccess&) = delete;
@@ -54,6 +65,7 @@ private:
         : listener_(std::move(listener))
     {
     }
+    [[nodiscard]] static libseat* OpenBackend(const char* backend, SeatAccess& access);
     [[nodiscard]] bool WaitEnabled();
 
     Listener listener_;
