@@ -20,10 +20,12 @@ const char* NameOrDefault(const std::string& name) { return name.empty() ? nullp
 
 KeyMap::KeyMap(const KeyboardSettings& settings)
 {
-    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    // Quiet before the data is looked for: a machine without it is no reason for a word on stderr.
+    context_ = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
     if (!context_)
         return;
     xkb_context_set_log_fn(context_, Quiet);
+    xkb_context_include_path_append_default(context_);
     const xkb_rule_names names { .rules = nullptr,
         .model = NameOrDefault(settings.model),
         .layout = NameOrDefault(settings.layout),
