@@ -59,7 +59,7 @@ std::optional<OpenFailure> KmsHost::Build(std::unique_ptr<SeatAccess> seat)
     }
     twipsPerPixel_ = screen_->TwipsPerPixel();
     if (!seat_->Managed()) {
-        terminal_ = VirtualTerminal::OfControllingTerminal();
+        terminal_ = VirtualTerminal::OfConsole();
         if (terminal_) {
             if (auto error = terminal_->Take()) {
                 DestroyWindow();

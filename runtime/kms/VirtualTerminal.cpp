@@ -9,9 +9,9 @@
 #include <linux/kd.h>
 #include <linux/major.h>
 #include <linux/vt.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
@@ -33,22 +33,51 @@ sigset_t SwitchSignals()
     return set;
 }
 
+// The number of the virtual terminal fd is open on, 0 when it is another kind of terminal. The
+// device is asked for, not the node: a descriptor of /dev/tty is the node of /dev/tty.
+int NumberOf(int fd)
+{
+    unsigned int device = 0;
+    vt_stat state {};
+    if (ioctl(fd, TIOCGDEV, &device) != 0 || ioctl(fd, VT_GETSTATE, &state) != 0)
+        return 0;
+    // Virtual terminals are tty1 to tty63 of the tty major; tty0 is whichever is in front.
+    const unsigned int number = minor(device);
+    return major(device) == TTY_MAJOR && number >= 1 && number <= MAX_NR_CONSOLES ? static_cast<int>(number) : 0;
 }
 
-std::unique_ptr<VirtualTerminal> VirtualTerminal::OfControllingTerminal()
+int OpenTerminal(const char* path) { return open(path, O_RDWR | O_CLOEXEC | O_NOCTTY); }
+
+}
+
+std::unique_ptr<VirtualTerminal> VirtualTerminal::OfConsole()
 {
-    const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (const int fd = OpenTerminal("/dev/tty"); fd >= 0) {
+        if (const int number = NumberOf(fd))
+            return std::unique_ptr<VirtualTerminal>(new VirtualTerminal(fd, number));
+        close(fd);
+    }
+    // Started on a pseudo-terminal: through sudo (which gives the command one of its own), in
+    // screen or tmux, or over the network. The terminal in front is the one whose screen is
+    // taken; it is used when it shows text, and another program has not made it graphics.
+    const int front = OpenTerminal("/dev/tty0");
+    if (front < 0)
+        return nullptr;
+    vt_stat state {};
+    const bool known = ioctl(front, VT_GETSTATE, &state) == 0;
+    close(front);
+    if (!known)
+        return nullptr;
+    const int fd = OpenTerminal(("/dev/tty" + std::to_string(state.v_active)).c_str());
     if (fd < 0)
         return nullptr;
-    struct stat status { };
-    vt_stat state {};
-    // Virtual terminals are tty1 to tty63 of the tty major; tty0 is whichever is in front.
-    if (fstat(fd, &status) != 0 || major(status.st_rdev) != TTY_MAJOR || minor(status.st_rdev) < 1
-        || minor(status.st_rdev) > MAX_NR_CONSOLES || ioctl(fd, VT_GETSTATE, &state) != 0) {
+    int mode = KD_GRAPHICS;
+    const int number = NumberOf(fd);
+    if (!number || ioctl(fd, KDGETMODE, &mode) != 0 || mode != KD_TEXT) {
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<VirtualTerminal>(new VirtualTerminal(fd, static_cast<int>(minor(status.st_rdev))));
+    return std::unique_ptr<VirtualTerminal>(new VirtualTerminal(fd, number));
 }
 
 VirtualTerminal::~VirtualTerminal()

@@ -13,9 +13,10 @@ namespace runtime {
 // descriptor. Everything is put back as it was when it is released or destroyed.
 class VirtualTerminal {
 public:
-    // The controlling terminal when it is a virtual terminal; nullptr when it is not (started
-    // over the network, from a pseudo-terminal, or with none).
-    [[nodiscard]] static std::unique_ptr<VirtualTerminal> OfControllingTerminal();
+    // The virtual terminal the program was started on; when it was started on another kind of
+    // terminal, the one in front if it shows text and the program may open it. nullptr when
+    // there is none of either.
+    [[nodiscard]] static std::unique_ptr<VirtualTerminal> OfConsole();
     ~VirtualTerminal();
     VirtualTerminal(const VirtualTerminal&) = delete;
     VirtualTerminal& operator=(const VirtualTerminal&) = delete;
