@@ -27,7 +27,7 @@ std::unique_ptr<runtime::Host> ChooseHost()
 {
     if (auto wayland = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID))
         return wayland;
-    if (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
+    if (Set("DISPLAY"))
         return std::make_unique<runtime::SdlHost>();
     // No desktop: the text console, which says in one line when it has no screen to offer.
     return std::make_unique<runtime::KmsHost>();

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=()
 for task in "$@"; do
     case "$task" in
-        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev
+        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev libdrm-dev libseat-dev
                             libwayland-dev wayland-protocols) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data

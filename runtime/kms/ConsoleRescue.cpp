@@ -1,8 +1,8 @@
 #include "runtime/kms/ConsoleRescue.h"
 
 #include <array>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -94,7 +94,7 @@ void DismissGuardian()
     if (fd < 0)
         return;
     const char word = 1;
-    (void)write(fd, &word, 1);
+    (void)!write(fd, &word, 1);
     close(fd);
 }
 

@@ -6,30 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <poll.h>
-#include <string_view>
 #include <utility>
 #include <vector>
 #include <xf86drm.h>
 
 namespace runtime {
-
-bool KmsHost::Reachable()
-{
-    DIR* directory = opendir("/dev/dri");
-    if (!directory)
-        return false;
-    bool found = false;
-    while (const dirent* entry = readdir(directory)) {
-        if (std::string_view(entry->d_name).starts_with("card")) {
-            found = true;
-            break;
-        }
-    }
-    closedir(directory);
-    return found;
-}
 
 KmsHost::~KmsHost() { DestroyWindow(); }
 

@@ -18,9 +18,6 @@ namespace runtime {
 // console as it found it. Seat and terminal handling are in SeatAccess and VirtualTerminal.
 class KmsHost final : public Host {
 public:
-    // A graphics device is there to try (cheap: no device is opened).
-    [[nodiscard]] static bool Reachable();
-
     KmsHost() = default;
     ~KmsHost() override;
     KmsHost(const KmsHost&) = delete;

@@ -100,7 +100,7 @@ std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
     if (busy)
         return OpenFailure { .reason = "the graphics device is in use by another program", .refused = true };
     if (!anyDevice)
-        return OpenFailure { .reason = "no graphics device" };
+        return OpenFailure { .reason = "the console has no graphics device" };
     return OpenFailure { .reason = "no monitor is connected to the graphics device" };
 }
 

@@ -139,9 +139,6 @@ std::optional<std::string> StartVideo()
     }
     if (x11.empty() && wayland.empty())
         reasons.push_back("neither DISPLAY nor WAYLAND_DISPLAY is set");
-    if (!TryDriver("kmsdrm"))
-        return std::nullopt;
-    reasons.push_back("the console has no graphics device");
 
     std::string joined;
     for (const std::string& reason : reasons)
