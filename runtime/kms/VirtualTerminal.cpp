@@ -11,7 +11,6 @@
 #include <linux/vt.h>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
@@ -24,13 +23,32 @@ namespace {
 constexpr int leaveSignal = SIGUSR1;
 constexpr int returnSignal = SIGUSR2;
 
-sigset_t SwitchSignals()
+// The kernel sends them to the process, so any of its threads may take them: a handler, which
+// every thread shares, passes them on through a pipe that the event loop reads.
+int switchPipe[2] { -1, -1 };
+
+void OnSwitchSignal(int signal)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, leaveSignal);
-    sigaddset(&set, returnSignal);
-    return set;
+    const int saved = errno;
+    const char which = static_cast<char>(signal);
+    (void)!write(switchPipe[1], &which, 1);
+    errno = saved;
+}
+
+// Once a process; false when there is no pipe to be had.
+bool WatchSwitchSignals()
+{
+    if (switchPipe[0] >= 0)
+        return true;
+    if (pipe2(switchPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        return false;
+    struct sigaction action { };
+    action.sa_handler = OnSwitchSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(leaveSignal, &action, nullptr);
+    sigaction(returnSignal, &action, nullptr);
+    return true;
 }
 
 // The number of the virtual terminal fd is open on, 0 when it is another kind of terminal. The
@@ -83,8 +101,6 @@ std::unique_ptr<VirtualTerminal> VirtualTerminal::OfConsole()
 VirtualTerminal::~VirtualTerminal()
 {
     Release();
-    if (signalFd_ >= 0)
-        close(signalFd_);
     close(fd_);
 }
 
@@ -92,11 +108,7 @@ std::optional<std::string> VirtualTerminal::Take()
 {
     if (ioctl(fd_, KDGKBMODE, &savedKeyboardMode_) != 0)
         return std::string("cannot read the console's keyboard mode: ") + std::strerror(errno);
-    const sigset_t signals = SwitchSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    if (signalFd_ < 0)
-        signalFd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (signalFd_ < 0)
+    if (!WatchSwitchSignals())
         return std::string("cannot watch the console's switching: ") + std::strerror(errno);
 
     // Armed first: from here on any exit puts the console back.
@@ -129,15 +141,17 @@ void VirtualTerminal::Release()
 
 VirtualTerminal::Request VirtualTerminal::TakeRequest()
 {
-    signalfd_siginfo info;
-    if (signalFd_ < 0 || read(signalFd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+    char which = 0;
+    if (read(switchPipe[0], &which, 1) != 1)
         return Request::None;
-    if (static_cast<int>(info.ssi_signo) == leaveSignal)
+    if (which == leaveSignal)
         return Request::Leave;
-    if (static_cast<int>(info.ssi_signo) == returnSignal)
+    if (which == returnSignal)
         return Request::Return;
     return Request::None;
 }
+
+int VirtualTerminal::SwitchFd() { return switchPipe[0]; }
 
 void VirtualTerminal::AllowLeave() { ioctl(fd_, VT_RELDISP, 1); }
 

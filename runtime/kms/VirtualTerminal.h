@@ -7,9 +7,9 @@
 
 namespace runtime {
 
-// The virtual terminal the program was started on, when it is started on one and no seat daemon
-// looks after it: in graphics mode with its keyboard off while the program runs, and switched
-// away from and back to by the program's leave (VT_PROCESS), asked for by signals read from a
+// The virtual terminal the program shows on, when no seat daemon looks after it: in graphics mode
+// with its keyboard off while the program runs, and switched away from and back to by the
+// program's leave (VT_PROCESS), which the kernel asks for by signals that are read from a
 // descriptor. Everything is put back as it was when it is released or destroyed.
 class VirtualTerminal {
 public:
@@ -27,7 +27,7 @@ public:
     void Release();
 
     // Readable when the kernel asks to switch away or tells that the terminal is back.
-    [[nodiscard]] int SwitchFd() const { return signalFd_; }
+    [[nodiscard]] static int SwitchFd();
     enum class Request : std::uint8_t { None, Leave, Return };
     // The next request from the kernel; the caller answers Leave by AllowLeave once it has let
     // go of the screen, and Return by AcknowledgeReturn before it takes the screen again.
@@ -47,7 +47,6 @@ private:
 
     int fd_;
     int number_;
-    int signalFd_ = -1;
     int savedKeyboardMode_ = 0;
     bool taken_ = false;
 };
