@@ -11,7 +11,7 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev
-                            sway wtype librust-wayland-protocols-dev openbox xdotool x11-xkb-utils
+                            sway wtype librust-wayland-protocols-dev kwin-wayland openbox xdotool x11-xkb-utils
                             x11-xserver-utils) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;

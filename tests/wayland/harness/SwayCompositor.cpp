@@ -4,11 +4,9 @@
 #include "harness/TestUser.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,15 +28,6 @@ ScreenSize OutputSetup::LogicalSize() const
 }
 
 namespace {
-
-std::string MakeRuntimeDir()
-{
-    char pattern[] = "/tmp/displaytest-sway-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    GiveToTestUser(pattern);
-    return pattern;
-}
 
 // No bar, no wallpaper, no borders, no XWayland, and the outputs laid out left to right in logical units.
 std::string Config(const std::vector<OutputSetup>& outputs)
@@ -72,7 +61,7 @@ std::string FindEntry(const std::string& dir, const std::string& prefix, const s
 
 SwayCompositor::SwayCompositor(const std::vector<OutputSetup>& outputs)
     : outputs_(outputs)
-    , runtimeDir_(MakeRuntimeDir())
+    , runtimeDir_(MakeTestUserFolder("sway"))
 {
     const std::string configPath = runtimeDir_ + "/config";
     std::ofstream(configPath) << Config(outputs);

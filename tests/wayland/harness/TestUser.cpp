@@ -1,6 +1,7 @@
 #include "harness/TestUser.h"
 
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,15 @@ void GiveToTestUser(const std::string& path)
         throw std::runtime_error(std::string("no user ") + testUser + " to run the compositor as");
     if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0)
         throw std::runtime_error("chown " + path + ": " + std::strerror(errno));
+}
+
+std::string MakeTestUserFolder(const std::string& name)
+{
+    std::string pattern = "/tmp/displaytest-" + name + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
+    GiveToTestUser(pattern);
+    return pattern;
 }
 
 } // namespace wayland_test

@@ -13,4 +13,8 @@ namespace wayland_test {
 // Makes path the test user's own. Throws std::runtime_error if it cannot.
 void GiveToTestUser(const std::string& path);
 
+// A new private folder of the test user's, /tmp/displaytest-NAME-XXXXXX, e.g. for a compositor's
+// XDG_RUNTIME_DIR. Throws std::runtime_error if it cannot be made.
+[[nodiscard]] std::string MakeTestUserFolder(const std::string& name);
+
 } // namespace wayland_test

@@ -1,0 +1,157 @@
+// On a compositor that gives fractional scales through wp_fractional_scale_v1 (KWin), the
+// program takes the scale it is given and draws on a buffer of the output's device size, laid
+// over its window by a viewport at the window's logical size, with no buffer scale: one buffer
+// pixel on each device pixel. KWin offers no way here to read its output back or to type on it,
+// so the test reads the program's side of the conversation (WAYLAND_DEBUG) and ends it by
+// SIGTERM; a run without the debug output prints nothing.
+
+#include "harness/KwinCompositor.h"
+#include "harness/ProgramUnderTest.h"
+#include "harness/TestUser.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace wayland_test;
+using namespace window_test;
+
+namespace {
+
+struct FractionalCase {
+    const char* name;
+    const char* scale;
+    int scale120; // the scale in 120ths, as the protocol sends it
+    ScreenSize logical;
+    ScreenSize device;
+    friend void PrintTo(const FractionalCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const FractionalCase fractionalCases[] = {
+    { "Scale1_5", "1.5", 180, { 1280, 800 }, { 1920, 1200 } },
+    { "Scale1_25", "1.25", 150, { 1280, 800 }, { 1600, 1000 } },
+};
+
+// One commit of a surface that carried a buffer, as the program sent it.
+struct Frame {
+    std::string surface;
+    ScreenSize buffer;
+    std::optional<ScreenSize> destination;
+    int bufferScale = 1;
+    int preferredScale120 = 0; // the last preferred scale the program had been told of
+};
+
+// The frames in WAYLAND_DEBUG's log of the program's requests and events.
+std::vector<Frame> FramesIn(const std::string& log)
+{
+    static const std::regex createBuffer(
+        R"(-> wl_shm_pool@\d+\.create_buffer\(new id (wl_buffer@\d+), \d+, (\d+), (\d+),)");
+    static const std::regex getViewport(
+        R"(-> wp_viewporter@\d+\.get_viewport\(new id (wp_viewport@\d+), (wl_surface@\d+)\))");
+    static const std::regex setDestination(R"(-> (wp_viewport@\d+)\.set_destination\((-?\d+), (-?\d+)\))");
+    static const std::regex bufferScale(R"(-> (wl_surface@\d+)\.set_buffer_scale\((\d+)\))");
+    static const std::regex attach(R"(-> (wl_surface@\d+)\.attach\((wl_buffer@\d+|nil), )");
+    static const std::regex commit(R"(-> (wl_surface@\d+)\.commit\(\))");
+    static const std::regex preferred(R"(wp_fractional_scale_v1@\d+\.preferred_scale\((\d+)\))");
+
+    std::map<std::string, ScreenSize> buffers;
+    std::map<std::string, std::string> viewportSurface;
+    std::map<std::string, std::optional<ScreenSize>> destinations;
+    std::map<std::string, int> scales;
+    std::map<std::string, std::string> attached;
+    int preferredScale120 = 0;
+    std::vector<Frame> frames;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, createBuffer))
+            buffers[m[1]] = { std::stoi(m[2]), std::stoi(m[3]) };
+        else if (std::regex_search(line, m, getViewport))
+            viewportSurface[m[1]] = m[2];
+        else if (std::regex_search(line, m, setDestination)) {
+            const ScreenSize size { std::stoi(m[2]), std::stoi(m[3]) };
+            destinations[viewportSurface[m[1]]] = size.width > 0 ? std::optional(size) : std::nullopt;
+        } else if (std::regex_search(line, m, bufferScale))
+            scales[m[1]] = std::stoi(m[2]);
+        else if (std::regex_search(line, m, attach))
+            attached[m[1]] = m[2];
+        else if (std::regex_search(line, m, preferred))
+            preferredScale120 = std::stoi(m[1]);
+        else if (std::regex_search(line, m, commit)) {
+            const auto buffer = attached.find(m[1]);
+            if (buffer == attached.end() || !buffers.contains(buffer->second))
+                continue;
+            frames.push_back({ m[1], buffers[buffer->second], destinations[m[1]],
+                scales.contains(m[1]) ? scales[m[1]] : 1, preferredScale120 });
+            attached.erase(buffer);
+        }
+    }
+    return frames;
+}
+
+// Passes once the program has put a frame of the device size on the screen at the scale it was
+// given, and has put none of another size since that scale came.
+testing::AssertionResult DrawsInDevicePixels(const std::string& log, const FractionalCase& c)
+{
+    bool seen = false;
+    for (const Frame& frame : FramesIn(log)) {
+        if (frame.preferredScale120 != c.scale120 || (frame.buffer.width <= 1 && frame.buffer.height <= 1))
+            continue; // before the scale came, or a one-pixel buffer beneath
+        if (frame.buffer != c.device || frame.destination != c.logical || frame.bufferScale != 1)
+            return testing::AssertionFailure()
+                << frame.surface << " showed a " << Describe(frame.buffer) << " buffer at buffer scale "
+                << frame.bufferScale << " with the viewport's destination "
+                << (frame.destination ? Describe(*frame.destination) : std::string("unset")) << ", where a "
+                << Describe(c.device) << " buffer at buffer scale 1 over " << Describe(c.logical) << " was due";
+        seen = true;
+    }
+    if (!seen)
+        return testing::AssertionFailure() << "no frame was shown at the preferred scale " << c.scale120 << "/120";
+    return testing::AssertionSuccess();
+}
+
+class FractionalScaleTest : public testing::TestWithParam<FractionalCase> { };
+
+INSTANTIATE_TEST_SUITE_P(Scales, FractionalScaleTest, testing::ValuesIn(fractionalCases),
+    [](const testing::TestParamInfo<FractionalCase>& info) { return std::string(info.param.name); });
+
+std::vector<std::string> KwinSession(const KwinCompositor& kwin)
+{
+    std::vector<std::string> environment = EnvironmentWithout(
+        { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER" });
+    environment.push_back("XDG_RUNTIME_DIR=" + kwin.RuntimeDir());
+    environment.push_back("WAYLAND_DISPLAY=" + kwin.SocketName());
+    return environment;
+}
+
+} // namespace
+
+TEST_P(FractionalScaleTest, DrawsOneBufferPixelOnEachDevicePixel)
+{
+    const FractionalCase& c = GetParam();
+    KwinCompositor kwin(c.logical, c.scale);
+
+    std::vector<std::string> debugged = KwinSession(kwin);
+    debugged.push_back("WAYLAND_DEBUG=client");
+    ProgramUnderTest program(AsTestUser({}), debugged);
+    testing::AssertionResult drawn = testing::AssertionFailure();
+    EXPECT_TRUE(WaitUntil([&] { return static_cast<bool>(drawn = DrawsInDevicePixels(program.Stderr(), c)); }))
+        << drawn.message() << "; KWin's log: " << kwin.Log();
+    EXPECT_NE(program.Stderr().find("-> wp_fractional_scale_manager_v1@"), std::string::npos);
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_TRUE(DrawsInDevicePixels(program.Stderr(), c)); // and drew nothing else before it ended
+
+    ProgramUnderTest quiet(AsTestUser({}), KwinSession(kwin));
+    std::this_thread::sleep_for(milliseconds { 1000 });
+    ASSERT_TRUE(quiet.IsRunning());
+    ASSERT_EQ(kill(quiet.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(quiet.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(quiet.Stderr(), "");
+}
