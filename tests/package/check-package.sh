@@ -136,7 +136,7 @@ check_changelog() {
 
 # The package as Debian's maintainers check one: a .deb built by CPack into its own folder.
 build_deb() {
-    "$tool" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
+    env -u SOURCE_DATE_EPOCH "$tool" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
         || { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
     debs=("$work"/out/*.deb)
     [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { fail "cpack made ${#debs[@]} packages"; exit 1; }
@@ -206,6 +206,15 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
             [[ $(sed -n "s/^$field: //p" "$work/changelog-fields") == "$(dpkg-deb -f "$deb" "$field")" ]] \
                 || fail "the changelog's $field is not the package's: $(grep "^$field: " "$work/changelog-fields")"
         done
+        # Every file and the archive's members are dated as the changelog's entry, as
+        # dpkg-buildpackage dates them, so that a rebuild of one source gives the same bytes.
+        entry_time=$(date -u -d "$(sed -n 's/^Date: //p' "$work/changelog-fields")" '+%Y-%m-%d %H:%M')
+        misdated=$(TZ=UTC0 dpkg-deb -c "$deb" | awk -v time="$entry_time" '$4 " " $5 != time { print $4, $5, $6 }')
+        [[ -z "$misdated" ]] || fail "files not dated $entry_time, as the changelog's entry:
+$misdated"
+        misdated=$(TZ=UTC0 ar tv "$deb" | awk -v time="$(date -u -d "$entry_time" '+%b %e %H:%M %Y')" \
+            '{ stamp = $4 " " $5 " " $6 " " $7 } stamp != time { print stamp, $8 }')
+        [[ -z "$misdated" ]] || fail "archive members not dated $entry_time: $misdated"
         # A software centre shows this release, dated as the changelog dates it.
         release=$(grep -o '<release version="[^"]*" date="[^"]*"' "$work/root/usr/share/metainfo/$app_id.metainfo.xml" \
             | head -n 1)
