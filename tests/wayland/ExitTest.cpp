@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace wayland_test;
 using namespace window_test;
@@ -107,4 +108,22 @@ TEST_P(ExitTest, EndsAtOnceAndGivesThePointerBack)
             ASSERT_TRUE(run.pointer.Release(3));
         }
     }
+}
+
+// A compositor that stops answering (here: stopped) while the program runs: a signal still ends
+// it. An exit that must wait on the compositor is forced, and then says so in one line with status
+// 1; one that need not wait ends as usual, with status 0 and nothing printed.
+TEST(StoppedCompositorTest, ASignalStillEndsIt)
+{
+    ProgramOnSway run;
+    ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
+    ASSERT_EQ(kill(run.sway.Pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(run.program->Pid(), SIGTERM), 0);
+    const std::optional<ExitStatus> status = run.program->WaitForExit(milliseconds { 30'000 });
+    kill(run.sway.Pid(), SIGCONT);
+    ASSERT_TRUE(status) << "the program still runs 30 s after SIGTERM";
+    if (*status == ExitStatus::Code(1))
+        EXPECT_TRUE(run.program->FailsInOneLine());
+    else
+        EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0))) << "and it printed: " << run.program->Stderr();
 }
