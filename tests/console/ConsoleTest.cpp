@@ -1,6 +1,8 @@
 // displaytest started from the text console of a machine with no desktop, one boot per display:
-// the ring exact on every device pixel, input from QEMU's keyboard and mouse, the ways out, and
-// the console given back in text mode with what it showed before.
+// the ring exact on every device pixel, input from QEMU's keyboards and mouse, the ways out,
+// and the console given back in text mode with what it showed before. The cases that do not
+// depend on the display (keyboard settings, a keyboard plugged in, no access, no device) run
+// on one boot only.
 
 #include "harness/ConsoleMachine.h"
 #include "harness/ConsoleRun.h"
@@ -9,17 +11,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 namespace console_test {
 namespace {
 
+using window_test::green;
 using window_test::red;
 using window_test::ScreenAfter;
 using window_test::Solid;
 
+enum class Cases {
+    Ring,    // the ring by Space and a click, and Escape
+    Display, // also a switch of terminal and every way out
+    All,     // also what does not depend on the display
+};
+
 struct Boot {
     MachineSetup setup;
-    bool everyCase = true; // false: the ring and Escape only, where the emulated machine is slow
+    Cases cases = Cases::Display;
 };
 
 void PrintTo(const Boot& boot, std::ostream* out) { *out << Describe(boot.setup); }
@@ -33,6 +43,12 @@ ScreenCheck Not(ScreenCheck check, const char* what)
     };
 }
 
+// The one line of a program that cannot start, and its status.
+struct Refusal {
+    std::optional<int> status;
+    std::string stderrText;
+};
+
 class DisplaytestOnConsole : public testing::TestWithParam<Boot> {
 protected:
     void SetUp() override
@@ -41,83 +57,176 @@ protected:
         rowHeight_ = ConsoleRowHeight(*machine_);
     }
 
-    // The console with marker on its first line, as it is before displaytest starts.
-    ScreenImage MarkedConsole(const std::string& marker)
-    {
-        machine_->Run("console_mark '" + marker + "'");
-        return machine_->Screen();
-    }
+    [[nodiscard]] bool Runs(Cases cases) const { return GetParam().cases >= cases; }
+    [[nodiscard]] ScreenSize Size() const { return GetParam().setup.size; }
 
-    std::unique_ptr<ConsoleRun> StartOnRed(const std::string& marker)
+    std::unique_ptr<ConsoleRun> StartOnRed(const std::string& marker, const std::string& command = "displaytest")
     {
-        auto run = std::make_unique<ConsoleRun>(*machine_, "displaytest", marker);
+        auto run = std::make_unique<ConsoleRun>(*machine_, command, marker);
         EXPECT_TRUE(run->WaitForScreen(Solid(red)));
         return run;
+    }
+
+    void ExpectConsoleBack(const ScreenImage& before, const std::string& marker)
+    {
+        EXPECT_TRUE(machine_->WaitForScreen(ShowsTextAsBefore(before, rowHeight_)));
+        EXPECT_EQ(ConsoleText(*machine_).at(0), marker);
     }
 
     void ExpectEndsCleanly(ConsoleRun& run, const ScreenImage& before, const std::string& marker)
     {
         EXPECT_EQ(run.WaitForExit(), 0);
         EXPECT_EQ(run.Stderr(), "");
-        EXPECT_TRUE(machine_->WaitForScreen(ShowsTextAsBefore(before, rowHeight_)));
-        EXPECT_EQ(ConsoleText(*machine_).at(0), marker);
+        ExpectConsoleBack(before, marker);
+    }
+
+    // Runs command on the console where it cannot start: it must say so in one line, end with
+    // status 1 and leave the console as it was.
+    Refusal RefusedRun(const std::string& command, const std::string& marker)
+    {
+        const ScreenImage before = MarkConsole(*machine_, marker);
+        ConsoleRun run(*machine_, command, marker);
+        Refusal refusal { run.WaitForExit(), run.Stderr() };
+        ExpectConsoleBack(before, marker);
+        return refusal;
+    }
+
+    // The guest's input device nodes.
+    std::vector<std::string> InputDevices()
+    {
+        std::istringstream in(machine_->Run("ls /dev/input | grep event").output);
+        std::vector<std::string> names;
+        for (std::string name; in >> name;)
+            names.push_back("/dev/input/" + name);
+        return names;
     }
 
     std::unique_ptr<ConsoleMachine> machine_;
     int rowHeight_ = 0;
 };
 
-// FIXME: enable once the console host is on main; until then the program finds no display here.
-TEST_P(DisplaytestOnConsole, DISABLED_ShowsTheRingAndGivesTheConsoleBack)
+TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
 {
-    const ScreenSize size = GetParam().setup.size;
     {
-        SCOPED_TRACE("the ring by Space and a click, a key typed meanwhile, Escape");
-        const ScreenImage before = MarkedConsole("the ring");
+        SCOPED_TRACE("the ring by Space and a click, keys typed meanwhile, Escape");
+        const ScreenImage before = MarkConsole(*machine_, "the ring");
         auto run = StartOnRed("the ring");
-        machine_->Type("zzz"); // ignored by the program, and kept from the shell
+        machine_->Type("zzz\n"); // ignored by the program, and kept from the shell
         for (long advances = 1; advances <= 5; ++advances) {
             machine_->PressKeys({ "spc" });
-            EXPECT_TRUE(run->WaitForScreen(ScreenAfter(advances, size))) << "after " << advances << " Space";
+            EXPECT_TRUE(run->WaitForScreen(ScreenAfter(advances, Size()))) << "after " << advances << " Space";
         }
-        if (GetParam().everyCase) {
+        if (Runs(Cases::Display)) {
             SCOPED_TRACE("away to the second console and back, on the pattern");
             machine_->PressKeys({ "ctrl", "alt", "f2" });
-            EXPECT_TRUE(run->WaitForScreen(Not(ScreenAfter(5, size), "the pattern")));
+            EXPECT_TRUE(run->WaitForScreen(Not(ScreenAfter(5, Size()), "the pattern")));
             EXPECT_EQ(run->WaitForExit(milliseconds { 0 }), std::nullopt) << "it ended on the switch";
             machine_->PressKeys({ "ctrl", "alt", "f1" });
-            EXPECT_TRUE(run->WaitForScreen(ScreenAfter(5, size)));
+            EXPECT_TRUE(run->WaitForScreen(ScreenAfter(5, Size())));
         }
         machine_->MouseButton("left", true);
         machine_->MouseButton("left", false);
-        EXPECT_TRUE(run->WaitForScreen(ScreenAfter(6, size)));
+        EXPECT_TRUE(run->WaitForScreen(ScreenAfter(6, Size())));
         machine_->PressKeys({ "esc" });
         ExpectEndsCleanly(*run, before, "the ring");
         for (const std::string& row : ConsoleText(*machine_))
             EXPECT_EQ(row.find('z'), std::string::npos) << "the shell got a key typed at the program: " << row;
     }
-    if (!GetParam().everyCase)
+    if (!Runs(Cases::Display))
         return;
+
+    struct WayOut {
+        const char* name;
+        std::function<void(ConsoleMachine&, int pid)> take;
+        int status;
+    };
+    const auto signal = [](const char* name) {
+        return [name](ConsoleMachine& machine, int pid) {
+            EXPECT_EQ(machine.Run(std::string("kill -") + name + " " + std::to_string(pid)).status, 0);
+        };
+    };
+    const WayOut waysOut[] = {
+        { "right press",
+            [](ConsoleMachine& machine, int) {
+                machine.MouseButton("right", true);
+                machine.MouseButton("right", false);
+            },
+            0 },
+        { "SIGTERM", signal("TERM"), 0 },
+        { "SIGINT", signal("INT"), 0 },
+        { "SIGHUP", signal("HUP"), 0 },
+        // A crash cannot be undone, but the console it leaves behind must be usable.
+        { "SIGSEGV", signal("SEGV"), 128 + 11 },
+    };
+    for (const WayOut& way : waysOut) {
+        SCOPED_TRACE(way.name);
+        const ScreenImage before = MarkConsole(*machine_, way.name);
+        auto run = StartOnRed(way.name);
+        way.take(*machine_, run->Pid());
+        EXPECT_EQ(run->WaitForExit(), way.status);
+        if (way.status == 0)
+            EXPECT_EQ(run->Stderr(), "");
+        ExpectConsoleBack(before, way.name);
+    }
+    if (!Runs(Cases::All))
+        return;
+
     {
-        SCOPED_TRACE("a right press");
-        const ScreenImage before = MarkedConsole("right press");
-        auto run = StartOnRed("right press");
-        machine_->MouseButton("right", true);
-        machine_->MouseButton("right", false);
-        ExpectEndsCleanly(*run, before, "right press");
+        SCOPED_TRACE("Caps Lock and Escape swapped in the console's keyboard settings");
+        ASSERT_EQ(
+            machine_->Run("sed -i 's/^XKBOPTIONS=.*/XKBOPTIONS=\"caps:swapescape\"/' /etc/default/keyboard").status, 0);
+        const ScreenImage before = MarkConsole(*machine_, "caps for escape");
+        auto run = StartOnRed("caps for escape");
+        machine_->PressKeys({ "esc" }); // now Caps Lock: nothing happens
+        machine_->PressKeys({ "spc" });
+        EXPECT_TRUE(run->WaitForScreen(Solid(green)));
+        machine_->PressKeys({ "caps_lock" });
+        ExpectEndsCleanly(*run, before, "caps for escape");
+        ASSERT_EQ(machine_->Run("sed -i 's/^XKBOPTIONS=.*/XKBOPTIONS=\"\"/' /etc/default/keyboard").status, 0);
     }
     {
-        SCOPED_TRACE("SIGTERM");
-        const ScreenImage before = MarkedConsole("terminated");
-        auto run = StartOnRed("terminated");
-        EXPECT_EQ(machine_->Run("kill -TERM " + std::to_string(run->Pid())).status, 0);
-        ExpectEndsCleanly(*run, before, "terminated");
+        SCOPED_TRACE("a keyboard plugged in while it runs");
+        const std::vector<std::string> devices = InputDevices();
+        const ScreenImage before = MarkConsole(*machine_, "plugged keyboard");
+        auto run = StartOnRed("plugged keyboard");
+        machine_->PlugKeyboard();
+        std::string plugged;
+        EXPECT_TRUE(window_test::WaitUntil(
+            [&] {
+                for (const std::string& device : InputDevices())
+                    if (std::find(devices.begin(), devices.end(), device) == devices.end())
+                        plugged = device;
+                return !plugged.empty();
+            },
+            guestPatience))
+            << "the guest never saw the plugged keyboard";
+        ASSERT_FALSE(plugged.empty());
+        EXPECT_TRUE(run->WaitUntilHolds(plugged));
+        machine_->PressKeysOnPluggedKeyboard({ "spc" });
+        EXPECT_TRUE(run->WaitForScreen(Solid(green)));
+        machine_->PressKeysOnPluggedKeyboard({ "esc" });
+        ExpectEndsCleanly(*run, before, "plugged keyboard");
+    }
+    {
+        SCOPED_TRACE("an ordinary user, with no access to the devices");
+        const Refusal refusal = RefusedRun("su tester -c displaytest", "no access");
+        EXPECT_EQ(refusal.status, 1);
+        EXPECT_EQ(refusal.stderrText, "displaytest: cannot open the display: permission denied on the graphics device\n");
+    }
+    {
+        SCOPED_TRACE("no graphics device");
+        ASSERT_EQ(machine_->Run("mount -t tmpfs none /dev/dri").status, 0);
+        const Refusal refusal = RefusedRun("displaytest", "no device");
+        EXPECT_EQ(machine_->Run("umount /dev/dri").status, 0);
+        EXPECT_EQ(refusal.status, 1);
+        EXPECT_TRUE(refusal.stderrText.starts_with("displaytest: cannot open the display: ")) << refusal.stderrText;
+        EXPECT_EQ(std::count(refusal.stderrText.begin(), refusal.stderrText.end(), '\n'), 1) << refusal.stderrText;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplaytestOnConsole,
-    testing::Values(Boot { { Display::Bochs, { 1024, 768 } } }, Boot { { Display::Bochs, { 1023, 767 } } },
-        Boot { { Display::Bochs, { 1920, 1080 } } }, Boot { { Display::Bochs, { 3840, 2160 } }, false },
+    testing::Values(Boot { { Display::Bochs, { 1024, 768 } }, Cases::All }, Boot { { Display::Bochs, { 1023, 767 } } },
+        Boot { { Display::Bochs, { 1920, 1080 } } }, Boot { { Display::Bochs, { 3840, 2160 } }, Cases::Ring },
         Boot { { Display::VirtioGpu, { 1280, 800 } } }),
     [](const auto& info) { return TestName(info.param.setup); });
 

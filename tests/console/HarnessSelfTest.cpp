@@ -22,8 +22,7 @@ TEST_P(FloorClientOnConsole, ShowsRedStepsBySpaceAndClickEndsByEscape)
 {
     ConsoleMachine machine(GetParam());
     const int rowHeight = ConsoleRowHeight(machine);
-    machine.Run("console_mark 'floor client'");
-    const ScreenImage before = machine.Screen();
+    const ScreenImage before = MarkConsole(machine, "floor client");
 
     ConsoleRun floor(machine, "console_floor", "floor client");
     EXPECT_TRUE(machine.WaitForScreen(Solid(red)));

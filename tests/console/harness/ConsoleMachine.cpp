@@ -65,12 +65,12 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
     const std::string height = std::to_string(setup.size.height);
     std::string display;
     if (setup.display == Display::Bochs) {
-        display = "bochs-display,xres=" + width + ",yres=" + height;
+        display = "bochs-display,id=screen,xres=" + width + ",yres=" + height;
         // Without room for the frame and a high enough refresh limit, QEMU drops large modes.
         if (setup.size.width * setup.size.height > 1920 * 1200)
             display += ",vgamem=128M,refresh_rate=50000";
     } else {
-        display = "virtio-gpu-pci,xres=" + width + ",yres=" + height;
+        display = "virtio-gpu-pci,id=screen,xres=" + width + ",yres=" + height;
     }
     return {
         "/usr/bin/qemu-system-x86_64",
@@ -139,7 +139,7 @@ ConsoleMachine::~ConsoleMachine()
     // QEMU drops what the guest has not read yet when the socket closes: keep it open until the end.
     if (control_ >= 0) {
         try {
-            Send(control_, "poweroff -f\n");
+            Send(control_, "@@11 poweroff -f\n");
         } catch (const std::exception&) {
         }
     }
@@ -208,16 +208,24 @@ std::string ConsoleMachine::Qmp(const std::string& command)
 
 GuestResult ConsoleMachine::Run(const std::string& command, milliseconds timeout)
 {
-    Send(control_, command + "\n");
+    // The emulated serial port now and then drops bytes on their way in; the guest asks again.
+    const std::string line = "@@" + std::to_string(command.size()) + " " + command + "\n";
+    Send(control_, line);
     const Deadline deadline { timeout };
     GuestResult result;
-    for (;;) {
-        std::string line = ReadLine(control_, controlBuffer_, deadline);
-        if (line.starts_with("@@status ")) {
-            result.status = std::atoi(line.c_str() + 9);
+    for (int tries = 1;;) {
+        std::string answer = ReadLine(control_, controlBuffer_, deadline);
+        if (answer == "@@again") {
+            if (++tries > 5)
+                throw std::runtime_error("the virtual machine never got the command " + command);
+            Send(control_, line);
+            continue;
+        }
+        if (answer.starts_with("@@status ")) {
+            result.status = std::atoi(answer.c_str() + 9);
             return result;
         }
-        result.output += line + "\n";
+        result.output += answer + "\n";
     }
 }
 
@@ -238,6 +246,23 @@ void ConsoleMachine::Type(const std::string& text)
             PressKeys({ "spc" });
         else
             PressKeys({ std::string(1, c) });
+    }
+}
+
+void ConsoleMachine::PlugKeyboard()
+{
+    // Bound to the screen, so that only the keys sent to the screen reach it.
+    Qmp(R"({"execute":"device_add","arguments":{"driver":"virtio-keyboard-pci","id":"plugged","display":"screen"}})");
+}
+
+void ConsoleMachine::PressKeysOnPluggedKeyboard(const std::vector<std::string>& keys)
+{
+    for (const bool down : { true, false }) {
+        std::string events;
+        for (const std::string& key : keys)
+            events += std::string(events.empty() ? "" : ",") + R"({"type":"key","data":{"down":)"
+                + (down ? "true" : "false") + R"(,"key":{"type":"qcode","data":")" + key + R"("}}})";
+        Qmp(R"({"execute":"input-send-event","arguments":{"device":"screen","events":[)" + events + "]}}");
     }
 }
 

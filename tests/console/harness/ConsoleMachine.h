@@ -55,6 +55,10 @@ public:
     void PressKeys(const std::vector<std::string>& keys);
     // Types text of lower-case letters, digits, spaces and newlines, key by key.
     void Type(const std::string& text);
+    // Plugs a second keyboard in while the machine runs (virtio). PressKeys never reaches it;
+    // PressKeysOnPluggedKeyboard reaches only it.
+    void PlugKeyboard();
+    void PressKeysOnPluggedKeyboard(const std::vector<std::string>& keys);
     // button: "left", "right" or "middle".
     void MouseButton(const std::string& button, bool down);
 

@@ -40,13 +40,26 @@ ConsoleRun::ConsoleRun(ConsoleMachine& machine, const std::string& command, cons
     pid_ = std::stoi(pid);
 }
 
+ConsoleRun::~ConsoleRun()
+{
+    if (ended_)
+        return;
+    try {
+        machine_.Run("kill -KILL " + std::to_string(pid_));
+        WaitForExit();
+    } catch (const std::exception&) {
+        // The machine is gone; nothing is left to end.
+    }
+}
+
 std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
 {
     const long seconds = (timeout.count() + 999) / 1000;
     const std::string state = Trimmed(machine_.Run("ended " + std::to_string(seconds), timeout + guestPatience).output);
-    if (state.starts_with("exit "))
-        return std::stoi(state.substr(5));
-    return std::nullopt;
+    if (!state.starts_with("exit "))
+        return std::nullopt;
+    ended_ = true;
+    return std::stoi(state.substr(5));
 }
 
 std::string ConsoleRun::Stderr() { return machine_.Run("cat /run/stderr").output; }
@@ -65,6 +78,38 @@ testing::AssertionResult ConsoleRun::WaitForScreen(const ScreenCheck& check, mil
         if (deadline.Passed())
             return result << window_test::SaveForInspection(shown);
     }
+}
+
+testing::AssertionResult ConsoleRun::WaitUntilHolds(const std::string& path, milliseconds timeout)
+{
+    const std::string check = "ls -l /proc/" + std::to_string(pid_) + "/fd | grep -q ' " + path + "$'";
+    const window_test::Deadline deadline { timeout };
+    while (machine_.Run(check).status != 0) {
+        if (const auto status = WaitForExit(milliseconds { 0 }))
+            return testing::AssertionFailure()
+                << "the program ended with status " << *status << ", saying: " << Stderr();
+        if (deadline.Passed())
+            return testing::AssertionFailure() << "the program never opened " << path;
+    }
+    return testing::AssertionSuccess();
+}
+
+ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker)
+{
+    const ScreenImage unmarked = machine.Screen();
+    machine.Run("console_mark '" + marker + "'");
+    // Some displays show the console's text a moment later (virtio-gpu on the console's next
+    // flush): the marked screen is the first that differs from before and stays.
+    ScreenImage shown = machine.Screen();
+    static_cast<void>(window_test::WaitUntil(
+        [&] {
+            ScreenImage next = machine.Screen();
+            const bool settled = window_test::MatchesImage(next, shown) && !window_test::MatchesImage(next, unmarked);
+            shown = std::move(next);
+            return settled;
+        },
+        milliseconds { 30'000 }));
+    return shown;
 }
 
 std::vector<std::string> ConsoleText(ConsoleMachine& machine)

@@ -14,6 +14,10 @@ public:
     // Clears the console and writes marker on its first line, then types the command at the
     // console's shell; returns once the program has started.
     ConsoleRun(ConsoleMachine& machine, const std::string& command, const std::string& marker);
+    // A program still running is killed, so that a failed case does not hold up the next.
+    ~ConsoleRun();
+    ConsoleRun(const ConsoleRun&) = delete;
+    ConsoleRun& operator=(const ConsoleRun&) = delete;
 
     [[nodiscard]] int Pid() const { return pid_; }
     // The exit status once it has ended; nullopt if it still runs after timeout.
@@ -22,11 +26,18 @@ public:
 
     // Waits for the screen to pass check while the program runs; fails at once if it ends.
     testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = guestPatience);
+    // Waits until the program holds the guest's file at path open.
+    testing::AssertionResult WaitUntilHolds(const std::string& path, milliseconds timeout = guestPatience);
 
 private:
     ConsoleMachine& machine_;
     int pid_ = 0;
+    bool ended_ = false;
 };
+
+// Clears the console and writes marker on its first line, as it is before a program starts;
+// returns the screen once it shows that.
+ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker);
 
 // The text console's characters, one string a row.
 std::vector<std::string> ConsoleText(ConsoleMachine& machine);

@@ -2,7 +2,7 @@
 # Builds the console virtual machine's initramfs (cpio newc, uncompressed: the emulated CPU
 # unpacks nothing): static busybox, the given programs with every library ldd names and the
 # dynamic loader, the kernel's display and input modules, the XKB data and the console's
-# keyboard settings, and the guest's /init.
+# keyboard settings, an ordinary user, and the guest's /init.
 # Usage: build-initramfs.sh OUT.cpio KERNEL_DIR INIT PROGRAM...
 set -euo pipefail
 out=$(realpath -m "$1")
@@ -42,6 +42,9 @@ XKBVARIANT=""
 XKBOPTIONS=""
 BACKSPACE="guess"
 KEYBOARD
+# An ordinary user, with no rights on the devices (devtmpfs makes them root's alone).
+printf 'root:x:0:0:root:/:/bin/sh\ntester:x:1000:1000:tester:/tmp:/bin/sh\n' >"$root/etc/passwd"
+printf 'root:x:0:\ntester:x:1000:\n' >"$root/etc/group"
 install -m 755 "$init" "$root/init"
 
 (cd "$root" && find . -mindepth 1 | LC_ALL=C sort | cpio --quiet -o -H newc -R 0:0) >"$out.new"
