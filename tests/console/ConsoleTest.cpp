@@ -119,6 +119,9 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         if (Runs(Cases::Display)) {
             SCOPED_TRACE("away to the second console and back, on the pattern");
             machine_->PressKeys({ "ctrl", "alt", "f2" });
+            EXPECT_TRUE(window_test::WaitUntil(
+                [&] { return machine_->Run("cat /sys/class/tty/tty0/active").output == "tty2\n"; }, guestPatience))
+                << "Ctrl+Alt+F2 left the first console in front";
             EXPECT_TRUE(run->WaitForScreen(Not(ScreenAfter(5, Size()), "the pattern")));
             EXPECT_EQ(run->WaitForExit(milliseconds { 0 }), std::nullopt) << "it ended on the switch";
             machine_->PressKeys({ "ctrl", "alt", "f1" });
@@ -211,7 +214,8 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         SCOPED_TRACE("an ordinary user, with no access to the devices");
         const Refusal refusal = RefusedRun("su tester -c displaytest", "no access");
         EXPECT_EQ(refusal.status, 1);
-        EXPECT_EQ(refusal.stderrText, "displaytest: cannot open the display: permission denied on the graphics device\n");
+        EXPECT_EQ(
+            refusal.stderrText, "displaytest: cannot open the display: permission denied on the graphics device\n");
     }
     {
         SCOPED_TRACE("no graphics device");
