@@ -22,8 +22,7 @@ using window_test::ScreenAfter;
 using window_test::Solid;
 
 enum class Cases {
-    Ring,    // the ring by Space and a click, and Escape
-    Display, // also a switch of terminal and every way out
+    Display, // the ring, a switch of terminal and every way out
     All,     // also what does not depend on the display
 };
 
@@ -116,7 +115,7 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
             machine_->PressKeys({ "spc" });
             EXPECT_TRUE(run->WaitForScreen(ScreenAfter(advances, Size()))) << "after " << advances << " Space";
         }
-        if (Runs(Cases::Display)) {
+        {
             SCOPED_TRACE("away to the second console and back, on the pattern");
             machine_->PressKeys({ "ctrl", "alt", "f2" });
             EXPECT_TRUE(window_test::WaitUntil(
@@ -135,8 +134,6 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         for (const std::string& row : ConsoleText(*machine_))
             EXPECT_EQ(row.find('z'), std::string::npos) << "the shell got a key typed at the program: " << row;
     }
-    if (!Runs(Cases::Display))
-        return;
 
     struct WayOut {
         const char* name;
@@ -230,7 +227,7 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplaytestOnConsole,
     testing::Values(Boot { { Display::Bochs, { 1024, 768 } }, Cases::All }, Boot { { Display::Bochs, { 1023, 767 } } },
-        Boot { { Display::Bochs, { 1920, 1080 } } }, Boot { { Display::Bochs, { 3840, 2160 } }, Cases::Ring },
+        Boot { { Display::Bochs, { 1920, 1080 } } }, Boot { { Display::Bochs, { 3840, 2160 } } },
         Boot { { Display::VirtioGpu, { 1280, 800 } } }),
     [](const auto& info) { return TestName(info.param.setup); });
 
