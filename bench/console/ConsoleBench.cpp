@@ -5,6 +5,7 @@
 //
 // Usage: displaytest_consolebench [--runs 10]
 
+#include "bench/Statistics.h"
 #include "harness/ConsoleMachine.h"
 #include "harness/ConsoleRun.h"
 
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace console_test;
+using bench::Median;
+using bench::Worst;
 
 struct Figures {
     std::vector<double> startupMs;
@@ -40,15 +43,6 @@ Figures Measure(ConsoleMachine& machine, const std::string& program, int runs)
         throw std::runtime_error("console_timer recorded nothing for " + program);
     return figures;
 }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
 void PrintRow(const std::string& size, const char* measure, double ours, double floor)
 {
