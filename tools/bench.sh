@@ -13,7 +13,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_
 cmake --build build-bench --target displaytest displaytest_bench displaytest_floor displaytest_endtoend \
     displaytest_wayland_endtoend displaytest_consolebench
 tests/console/vm/make-image.sh build-bench/console-vm build-bench/displaytest \
-    build-bench/bench/console/console_floor build-bench/bench/console/console_timer >/dev/null
+    build-bench/bench/console/console_floor build-bench/bench/console/console_timer /usr/sbin/seatd >/dev/null
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 build-bench/bench/displaytest_bench --benchmark_color=false

@@ -10,7 +10,7 @@ for task in "$@"; do
                             libwayland-dev wayland-protocols) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
-                            qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev
+                            qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd
                             sway wtype librust-wayland-protocols-dev kwin-wayland openbox xdotool x11-xkb-utils
                             x11-xserver-utils) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.

@@ -90,6 +90,19 @@ protected:
         return refusal;
     }
 
+    // Ctrl+Alt+F2 shows the second console; Ctrl+Alt+F1 brings the program's screen back.
+    void ExpectSwitchAwayAndBack(ConsoleRun& run, const ScreenCheck& shown)
+    {
+        machine_->PressKeys({ "ctrl", "alt", "f2" });
+        EXPECT_TRUE(window_test::WaitUntil(
+            [&] { return machine_->Run("cat /sys/class/tty/tty0/active").output == "tty2\n"; }, guestPatience))
+            << "Ctrl+Alt+F2 left the first console in front";
+        EXPECT_TRUE(run.WaitForScreen(Not(shown, "the program's screen")));
+        EXPECT_EQ(run.WaitForExit(milliseconds { 0 }), std::nullopt) << "it ended on the switch";
+        machine_->PressKeys({ "ctrl", "alt", "f1" });
+        EXPECT_TRUE(run.WaitForScreen(shown));
+    }
+
     // The guest's input device nodes.
     std::vector<std::string> InputDevices()
     {
@@ -117,14 +130,7 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         }
         {
             SCOPED_TRACE("away to the second console and back, on the pattern");
-            machine_->PressKeys({ "ctrl", "alt", "f2" });
-            EXPECT_TRUE(window_test::WaitUntil(
-                [&] { return machine_->Run("cat /sys/class/tty/tty0/active").output == "tty2\n"; }, guestPatience))
-                << "Ctrl+Alt+F2 left the first console in front";
-            EXPECT_TRUE(run->WaitForScreen(Not(ScreenAfter(5, Size()), "the pattern")));
-            EXPECT_EQ(run->WaitForExit(milliseconds { 0 }), std::nullopt) << "it ended on the switch";
-            machine_->PressKeys({ "ctrl", "alt", "f1" });
-            EXPECT_TRUE(run->WaitForScreen(ScreenAfter(5, Size())));
+            ExpectSwitchAwayAndBack(*run, ScreenAfter(5, Size()));
         }
         machine_->MouseButton("left", true);
         machine_->MouseButton("left", false);
@@ -157,6 +163,7 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         { "SIGHUP", signal("HUP"), 0 },
         // A crash cannot be undone, but the console it leaves behind must be usable.
         { "SIGSEGV", signal("SEGV"), 128 + 11 },
+        { "SIGKILL", signal("KILL"), 128 + 9 },
     };
     for (const WayOut& way : waysOut) {
         SCOPED_TRACE(way.name);
@@ -206,6 +213,39 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         EXPECT_TRUE(run->WaitForScreen(Solid(green)));
         machine_->PressKeysOnPluggedKeyboard({ "esc" });
         ExpectEndsCleanly(*run, before, "plugged keyboard");
+    }
+    // An ordinary user who may use the display, as a user at the console would start it.
+    struct Access {
+        const char* name;
+        const char* grant;
+        const char* revoke;
+    };
+    const Access accesses[] = {
+        { "a user in the groups video and input",
+            "chgrp video /dev/dri/card0 && chgrp input /dev/input/event* && chmod g+rw /dev/dri/card0 "
+            "/dev/input/event*",
+            "chgrp root /dev/dri/card0 /dev/input/event* && chmod g-rw /dev/dri/card0 /dev/input/event*" },
+        { "a user on a seat of seatd",
+            "seatd -g tester >/run/seatd.log 2>&1 & n=0; until [ -S /run/seatd.sock ] || [ $n -ge 200 ]; do sleep "
+            "0.05; n=$((n + 1)); done; [ -S /run/seatd.sock ]",
+            "kill $(pidof seatd)" },
+    };
+    for (const Access& access : accesses) {
+        SCOPED_TRACE(access.name);
+        const GuestResult granted = machine_->Run(access.grant);
+        ASSERT_EQ(granted.status, 0) << granted.output;
+        const ScreenImage before = MarkConsole(*machine_, access.name);
+        auto run = StartOnRed(access.name, "su tester -c displaytest");
+        machine_->Type("zzz\n");
+        machine_->PressKeys({ "spc" });
+        EXPECT_TRUE(run->WaitForScreen(Solid(green)));
+        ExpectSwitchAwayAndBack(*run, Solid(green));
+        machine_->PressKeys({ "esc" });
+        ExpectEndsCleanly(*run, before, access.name);
+        for (const std::string& row : ConsoleText(*machine_))
+            EXPECT_EQ(row.find('z'), std::string::npos) << "the shell got a key typed at the program: " << row;
+        const GuestResult revoked = machine_->Run(access.revoke);
+        ASSERT_EQ(revoked.status, 0) << revoked.output;
     }
     {
         SCOPED_TRACE("an ordinary user, with no access to the devices");

@@ -42,9 +42,10 @@ XKBVARIANT=""
 XKBOPTIONS=""
 BACKSPACE="guess"
 KEYBOARD
-# An ordinary user, with no rights on the devices (devtmpfs makes them root's alone).
+# An ordinary user, with no rights on the devices (devtmpfs makes them root's alone) until a
+# test gives the groups video and input theirs.
 printf 'root:x:0:0:root:/:/bin/sh\ntester:x:1000:1000:tester:/tmp:/bin/sh\n' >"$root/etc/passwd"
-printf 'root:x:0:\ntester:x:1000:\n' >"$root/etc/group"
+printf 'root:x:0:\nvideo:x:44:tester\ninput:x:105:tester\ntester:x:1000:\n' >"$root/etc/group"
 install -m 755 "$init" "$root/init"
 
 (cd "$root" && find . -mindepth 1 | LC_ALL=C sort | cpio --quiet -o -H newc -R 0:0) >"$out.new"
