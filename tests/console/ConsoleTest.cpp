@@ -171,8 +171,9 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         auto run = StartOnRed(way.name);
         way.take(*machine_, run->Pid());
         EXPECT_EQ(run->WaitForExit(), way.status);
-        if (way.status == 0)
+        if (way.status == 0) {
             EXPECT_EQ(run->Stderr(), "");
+        }
         ExpectConsoleBack(before, way.name);
     }
     if (!Runs(Cases::All))
