@@ -35,6 +35,16 @@ inline constexpr std::array<RingScreen, 6> ring { {
     { "pattern", black, true },
 } };
 
+// Advances that come back to the same screen.
+inline constexpr int ringLength = static_cast<int>(ring.size());
+// Advances from the start to the pattern.
+inline constexpr int advancesToPattern = [] {
+    int advances = 0;
+    while (!ring[static_cast<std::size_t>(advances)].pattern)
+        ++advances;
+    return advances;
+}();
+
 // The position in the ring after that many advances from the start.
 [[nodiscard]] constexpr std::size_t PositionAfter(long advances)
 {

@@ -99,7 +99,7 @@ TEST(Pattern, ReadsTheSizeAfreshOnEachVisit)
     EXPECT_EQ(session.host.PixelAt(800, 300), black);
     EXPECT_EQ(session.form.CircleRadius, 240);
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < model::ringLength; ++i)
         session.Space();
     EXPECT_EQ(session.form.CircleRadius, 300); // 299.5 to the even 300
     EXPECT_TRUE(MatchesPattern(session));

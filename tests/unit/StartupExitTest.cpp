@@ -1,4 +1,5 @@
 #include "HeadlessSession.h"
+#include "support/ScreenRing.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ class ExitInputs : public testing::TestWithParam<ExitInput> { };
 
 TEST_P(ExitInputs, GiveThePointerBackAndEndWithNothingAfter)
 {
-    for (int advances = 0; advances < 6; ++advances) {
+    for (int advances = 0; advances < model::ringLength; ++advances) {
         HeadlessSession session;
         for (int i = 0; i < advances; ++i)
             session.Space();
@@ -156,7 +157,7 @@ TEST(Exposure, PresentsTheLastFrameAgainUnchanged)
 TEST(Frames, OneIsPresentedPerHandledEventNotPerDrawingCall)
 {
     HeadlessSession session;
-    for (int screen = 2; screen <= 6; ++screen) {
+    for (int screen = 2; screen <= model::ringLength; ++screen) {
         const int presentsBefore = session.host.PresentCount();
         session.Space();
         EXPECT_EQ(session.host.PresentCount(), presentsBefore + 1) << "advancing to screen " << screen;

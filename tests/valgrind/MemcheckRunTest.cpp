@@ -43,7 +43,7 @@ TEST(MemcheckRunTest, FindsNoMemoryErrorThroughAWholeSession)
 
     ASSERT_TRUE(client.WaitForScreen(Solid(red), valgrindPatience)) << report();
     client.MovePointer(screenSize.width / 2, screenSize.height / 2);
-    for (int advances = 1; advances <= 6; ++advances) {
+    for (int advances = 1; advances <= model::ringLength; ++advances) {
         if (advances == 3)
             client.ClickButton(1);
         else

@@ -45,7 +45,7 @@ TEST_P(SessionChoiceTest, TakesWaylandOverAnXDisplay)
 
     const ScreenSize device = scale2.Working().mode;
     ASSERT_TRUE(run.WaitForScreen(0, Solid(red))) << "the window is not on the Wayland output";
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < model::advancesToPattern; ++i)
         ASSERT_TRUE(run.keyboard.Tap("space"));
     EXPECT_TRUE(run.WaitForScreen(0, SameAs(PatternImage(device, device))));
     ASSERT_TRUE(run.keyboard.Tap("Escape"));

@@ -75,8 +75,8 @@ TEST_P(ExitPathTest, GivesTheDesktopBackWithStatusZero)
     ASSERT_TRUE(window);
     // From the screen with most drawn on it, the pointer over the window and hidden.
     run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
-    Advance(run.client, 5);
-    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(5, screenSize)));
+    Advance(run.client, model::advancesToPattern);
+    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(model::advancesToPattern, screenSize)));
     ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
 
     GetParam().send(run, *window);

@@ -22,7 +22,7 @@ constexpr ScreenSize screenSize { 320, 240 };
 // Every screen of the ring, exact, stepped by Space; then Escape ends it with status 0.
 void ExpectTheWholeRingExact(ProgramUnderTest& program, XClient& client)
 {
-    for (long advances = 0; advances <= 6; ++advances) {
+    for (long advances = 0; advances <= model::ringLength; ++advances) {
         if (advances > 0)
             client.TapKey(XK_space);
         ASSERT_TRUE(WaitForScreenOf(program, client, ScreenAfter(advances, screenSize)))

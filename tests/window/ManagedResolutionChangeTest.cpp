@@ -59,11 +59,11 @@ TEST_F(ManagedResolutionChangeTest, TheWindowEndsMatchingEachNewSize)
     EXPECT_TRUE(WaitForScreen(Solid(red))) << "a larger screen: not all of it red";
     EXPECT_EQ(PlaceOnScreen(client, *window), (Rect { 0, 0, framebufferSize }));
 
-    Advance(client, 5);
+    Advance(client, model::advancesToPattern);
     ASSERT_TRUE(WaitForScreen(SameAs(PatternImage(framebufferSize, framebufferSize))));
 
     ChangeResolution(client, smallerSize);
-    Advance(client, 6);
+    Advance(client, model::ringLength);
     EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(smallerSize, smallerSize))))
         << "the pattern's next visit is not drawn for the smaller screen";
     EXPECT_EQ(PlaceOnScreen(client, *window), (Rect { 0, 0, smallerSize }));

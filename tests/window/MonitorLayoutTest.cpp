@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MonitorLayoutTest, testing::ValuesIn(AllCases(
 TEST_P(MonitorLayoutTest, TheRingCoversExactlyTheMonitorUnderThePointer)
 {
     OnMonitors run(GetParam().layout->monitors, GetParam().pointerOn, GetParam().managed);
-    for (long advances = 0; advances <= 6; ++advances) {
+    for (long advances = 0; advances <= model::ringLength; ++advances) {
         if (advances > 0)
             run.client.TapKey(XK_space);
         ASSERT_TRUE(run.WaitForScreen(advances)) << "after " << advances << " advances";

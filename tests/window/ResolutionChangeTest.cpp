@@ -74,7 +74,7 @@ TEST_F(ResolutionChangeTest, FillsTheNewSizeTheWindowManagerGivesIt)
     PlaceWindow(display.client, window, 0, 0, framebufferSize);
     EXPECT_TRUE(WaitForScreen(Solid(red))) << "the window was not filled at its new size";
 
-    Advance(display.client, 5);
+    Advance(display.client, model::advancesToPattern);
     ASSERT_TRUE(WaitForScreen(SameAs(PatternImage(framebufferSize, framebufferSize))));
 
     ChangeResolution(display.client, smallerSize);
@@ -82,7 +82,7 @@ TEST_F(ResolutionChangeTest, FillsTheNewSizeTheWindowManagerGivesIt)
     EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(framebufferSize, smallerSize))))
         << "the pattern should stay as it was drawn until its next visit";
 
-    Advance(display.client, 6);
+    Advance(display.client, model::ringLength);
     EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(smallerSize, smallerSize))))
         << "the next visit should draw it for the new size";
     ExpectEscapeEndsIt();

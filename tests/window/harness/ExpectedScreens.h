@@ -5,6 +5,7 @@
 #include "harness/ScreenImage.h"
 
 #include "runtime/Color.h"
+#include "support/ScreenRing.h"
 
 namespace window_test {
 
