@@ -1,8 +1,10 @@
 // Escape, or a right-button press on the window, ends the program at once: red is the first
 // screen, no click is needed first, and the press ends it without waiting for the release. The
-// desktop's close request (xdg_toplevel.close) and SIGINT, SIGTERM and SIGHUP end it the same
-// way. The pointer stays hidden however it moves over the window, and comes back when the window
-// goes. Every exit of a layout runs in the one compositor, one start of the program after another.
+// compositor closing the window (found by its app_id, the desktop entry's ID, and its title
+// "Form1") and SIGINT, SIGTERM and SIGHUP end it the same way, with status 0 and nothing printed.
+// The pointer stays hidden however it moves over the window, and comes back when the window goes.
+// Every exit of a layout runs in the one compositor, one start of the program after another. A
+// compositor that goes away or stops answering never leaves it hanging.
 
 #include "harness/Layouts.h"
 
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 
 using namespace wayland_test;
 using namespace window_test;
@@ -36,9 +39,12 @@ testing::AssertionResult Signal(ProgramOnSway& run, int signal)
 const ExitInput exitInputs[] = {
     { "right press", [](ProgramOnSway& run) { return run.pointer.Press(3); }, true },
     { "Escape", [](ProgramOnSway& run) { return run.keyboard.Tap("Escape"); } },
-    // sway's kill asks the window to close, as a desktop's close button or Alt+F4 does.
+    // sway's kill asks the window to close, as a desktop's close button or Alt+F4 does. Its criteria
+    // find the window by what the desktop knows it as; none found is a failure.
     { "close request",
-        [](ProgramOnSway& run) { return run.sway.Command("[pid=" + std::to_string(run.program->Pid()) + "] kill"); } },
+        [](ProgramOnSway& run) {
+            return run.sway.Command(std::string("[app_id=\"^") + DISPLAYTEST_APP_ID + "$\" title=\"^Form1$\"] kill");
+        } },
     { "SIGINT", [](ProgramOnSway& run) { return Signal(run, SIGINT); } },
     { "SIGTERM", [](ProgramOnSway& run) { return Signal(run, SIGTERM); } },
     { "SIGHUP", [](ProgramOnSway& run) { return Signal(run, SIGHUP); } },
@@ -98,6 +104,7 @@ TEST_P(ExitTest, EndsAtOnceAndGivesThePointerBack)
         ASSERT_TRUE(exit.send(run));
         EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
         EXPECT_EQ(run.program->Stderr(), "");
+        EXPECT_EQ(run.program->Stdout(), "");
         const int deviceX = static_cast<int>(spotX * scale), deviceY = static_cast<int>(spotY * scale);
         ScreenImage shown;
         EXPECT_TRUE(WaitUntil([&] {
@@ -110,10 +117,18 @@ TEST_P(ExitTest, EndsAtOnceAndGivesThePointerBack)
     }
 }
 
+TEST(LostCompositorTest, OneThatGoesAwayEndsItInOneLine)
+{
+    ProgramOnSway run;
+    ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
+    run.sway.Kill();
+    EXPECT_TRUE(run.program->FailsInOneLine());
+}
+
 // A compositor that stops answering (here: stopped) while the program runs: a signal still ends
 // it. An exit that must wait on the compositor is forced, and then says so in one line with status
 // 1; one that need not wait ends as usual, with status 0 and nothing printed.
-TEST(StoppedCompositorTest, ASignalStillEndsIt)
+TEST(LostCompositorTest, OneThatStopsAnsweringStillLetsASignalEndIt)
 {
     ProgramOnSway run;
     ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
