@@ -124,13 +124,13 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         const ScreenImage before = MarkConsole(*machine_, "the ring");
         auto run = StartOnRed("the ring");
         machine_->Type("zzz\n"); // ignored by the program, and kept from the shell
-        for (long advances = 1; advances <= 5; ++advances) {
+        for (long advances = 1; advances <= model::advancesToPattern; ++advances) {
             machine_->PressKeys({ "spc" });
             EXPECT_TRUE(run->WaitForScreen(ScreenAfter(advances, Size()))) << "after " << advances << " Space";
         }
         {
             SCOPED_TRACE("away to the second console and back, on the pattern");
-            ExpectSwitchAwayAndBack(*run, ScreenAfter(5, Size()));
+            ExpectSwitchAwayAndBack(*run, ScreenAfter(model::advancesToPattern, Size()));
         }
         machine_->MouseButton("left", true);
         machine_->MouseButton("left", false);

@@ -64,7 +64,7 @@ TEST(ScreenRing, ClickAndSpaceHaveTheSameEffect)
             } },
     };
     HeadlessSession reference;
-    for (int screen = 2; screen <= 7; ++screen) {
+    for (int screen = 2; screen <= model::ringLength + 1; ++screen) {
         reference.Space();
         for (const auto& input : inputs) {
             HeadlessSession session;

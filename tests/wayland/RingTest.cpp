@@ -30,7 +30,7 @@ TEST_P(RingTest, StepsThroughEveryScreenExactOnEveryDevicePixel)
     ASSERT_TRUE(run.WaitForScreen(working, ScreenAfter(0, device)));
 
     // Space before any click; then clicks and Space in turn, once round the ring and back to red.
-    for (long advances = 1; advances <= 7; ++advances) {
+    for (long advances = 1; advances <= model::ringLength + 1; ++advances) {
         if (advances % 2 == 1)
             ASSERT_TRUE(run.keyboard.Tap("space"));
         else

@@ -98,7 +98,7 @@ TEST_F(ResolutionChangeTest, GoesOnWhenNothingResizesTheWindow)
 
     ChangeResolution(display.client, smallerSize);
     EXPECT_TRUE(WaitForScreen(Solid(green)));
-    Advance(display.client, 4);
+    Advance(display.client, model::advancesToPattern - 1);
     EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(startSize, smallerSize))));
     ExpectEscapeEndsIt();
 }

@@ -58,7 +58,7 @@ TEST_P(SecondScreenTest, TheWindowIsOnTheScreenDisplayNames)
     XClient& other = *on[1 - c.named];
     const ScreenImage otherAsItWas = other.CaptureScreen();
 
-    for (long advances = 0; advances <= 6; ++advances) {
+    for (long advances = 0; advances <= model::ringLength; ++advances) {
         if (advances > 0)
             shown.TapKey(XK_space);
         ASSERT_TRUE(WaitForScreenOf(program, shown, ScreenAfter(advances, size[c.named])))
