@@ -41,8 +41,10 @@ CpuTime CpuTimeOf(pid_t pid)
     std::string field;
     long utime = 0;
     long stime = 0;
-    // After the name: state is field 3, utime field 14, stime field 15.
+    // After the name: state is field 3, minflt field 10, utime field 14, stime field 15.
     for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 10)
+            time.minorFaults = std::stol(field);
         if (number == 14)
             utime = std::stol(field);
         if (number == 15)

@@ -11,6 +11,7 @@ namespace bench {
 struct CpuTime {
     std::uint64_t nanoseconds = 0; // on a CPU, all threads: /proc/PID/task/*/schedstat
     long ticks = 0;                // user plus system time in clock ticks: /proc/PID/stat
+    long minorFaults = 0;          // pages first touched or mapped anew, from /proc/PID/stat
 };
 
 [[nodiscard]] CpuTime CpuTimeOf(pid_t pid);

@@ -56,6 +56,8 @@ struct Figures {
     bench::CpuTime idle;
     long peakKib = 0;
     int frameMappings = 0;
+    double cpuPerAdvanceMs = 0;
+    double faultsPerAdvance = 0;
 };
 
 struct Program {
@@ -185,12 +187,18 @@ Figures Measure(Stage& stage, const Program& program, const Options& options, Li
             }
         }
     }
+    const bench::CpuTime beforeAdvances = bench::CpuTimeOf(run->Pid());
     for (int advance = 0; advance < options.advances; ++advance) {
         const std::size_t next = model::PositionAfter(advance + 1);
         figures.advanceMs.push_back(stage.Advance(*run, program.name, GroundAt(next)));
         if (model::ring[next].pattern)
             figures.patternMs.push_back(figures.advanceMs.back());
     }
+    const bench::CpuTime afterAdvances = bench::CpuTimeOf(run->Pid());
+    figures.cpuPerAdvanceMs
+        = static_cast<double>(afterAdvances.nanoseconds - beforeAdvances.nanoseconds) / 1e6 / options.advances;
+    figures.faultsPerAdvance
+        = static_cast<double>(afterAdvances.minorFaults - beforeAdvances.minorFaults) / options.advances;
 
     const std::uint64_t frameBytes
         = static_cast<std::uint64_t>(stage.device.width) * static_cast<std::uint64_t>(stage.device.height) * 4;
@@ -242,6 +250,8 @@ void PrintFigureRows(const std::string& size, const Figures& ours, const Figures
         static_cast<double>(theirs.idle.nanoseconds) / 1e6, "ms", 3);
     PrintRow(size, "idle CPU (/proc/PID/stat utime+stime)", static_cast<double>(ours.idle.ticks) * tick,
         static_cast<double>(theirs.idle.ticks) * tick, "ms", 0);
+    PrintRow(size, "CPU per advance (task schedstat)", ours.cpuPerAdvanceMs, theirs.cpuPerAdvanceMs, "ms", 2);
+    PrintRow(size, "page faults per advance", ours.faultsPerAdvance, theirs.faultsPerAdvance, "", 0);
     PrintRow(size, "peak resident memory (VmHWM)", static_cast<double>(ours.peakKib) / 1024,
         static_cast<double>(theirs.peakKib) / 1024, "MiB", 1);
     PrintRow(size, "mappings holding a whole frame", ours.frameMappings, theirs.frameMappings, "", 0);
