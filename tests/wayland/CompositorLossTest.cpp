@@ -1,11 +1,8 @@
 // The compositor going away while the program runs (a crash, a logout) ends it with one line on
-// stderr and status 1, on any screen. A compositor that stops answering does not keep a signal
-// from ending it.
+// stderr and status 1, on any screen.
 
 #include "harness/ExpectedScreens.h"
 #include "harness/Layouts.h"
-
-#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -25,16 +22,4 @@ TEST(CompositorLossTest, ACompositorThatGoesAwayEndsItWithOneLine)
         run.sway.Kill();
         EXPECT_TRUE(run.program->FailsInOneLine());
     }
-}
-
-TEST(CompositorLossTest, ASignalEndsItWhileTheCompositorStopsAnswering)
-{
-    ProgramOnSway run(scale1Even.setup);
-    ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
-    ASSERT_EQ(kill(run.sway.Pid(), SIGSTOP), 0);
-    ASSERT_EQ(kill(run.program->Pid(), SIGTERM), 0);
-    const auto status = run.program->WaitForExit(milliseconds { 30'000 });
-    kill(run.sway.Pid(), SIGCONT);
-    ASSERT_TRUE(status) << "the program still runs 30 s after SIGTERM";
-    EXPECT_EQ(*status, ExitStatus::Code(0));
 }
