@@ -23,7 +23,6 @@ import sys
 import tempfile
 import time
 
-SCREENS = ["red", "green", "blue", "black", "white", "pattern"]
 WIDTH, HEIGHT = 1920, 1080
 RED = 0xFF0000
 PATIENCE = 120.0  # seconds for the program to show red under valgrind on a busy machine
@@ -100,10 +99,17 @@ def inclusive_cost(profile, function):
     return calls, cost
 
 
-def advance_instructions(build, out_dir):
+def ring_names(build):
+    """The screens' names in the ring's order, from the test model's screen-ring program."""
+    lines = subprocess.run([os.path.join(build, "tests", "support", "screen-ring")], capture_output=True, text=True,
+                           check=True).stdout.splitlines()
+    return [line.split()[0].split("-", 1)[1] for line in lines]
+
+
+def advance_instructions(build, screens, out_dir):
     """Instructions per advance to each screen at 1920x1080, on the headless host."""
     counts = {}
-    for screen in SCREENS:
+    for screen in screens:
         name = f"advance-{os.path.basename(build)}-{screen}"
         profiles = callgrind([os.path.join(build, "bench", "displaytest_bench"),
                               f"--benchmark_filter=^{WIDTH}x{HEIGHT}/{screen}/", "--benchmark_repetitions=1",
@@ -211,8 +217,9 @@ def main():
     with tempfile.TemporaryDirectory() as out_dir:
         print(f"Instructions (callgrind), hardened beside plain\n\n{'measure':<40}{'hardened':>14}{'plain':>14}"
               f"{'difference':>22}")
-        counts = {kind: advance_instructions(build, out_dir) for kind, build in builds.items()}
-        for screen in SCREENS:
+        screens = ring_names(builds["hardened"])
+        counts = {kind: advance_instructions(build, screens, out_dir) for kind, build in builds.items()}
+        for screen in screens:
             instruction_row(f"one advance to {screen} at {WIDTH}x{HEIGHT}", counts["hardened"][screen],
                             counts["plain"][screen])
         runs = {kind: [] for kind in builds}

@@ -10,7 +10,7 @@ for harden in ON OFF; do
     [[ $harden == ON ]] || build=build-bench-plain
     cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
         -DDISPLAYTEST_TESTS=ON -DDISPLAYTEST_BENCH=ON -DDISPLAYTEST_HARDEN=$harden >/dev/null
-    cmake --build $build --target displaytest displaytest_bench displaytest_endtoend
+    cmake --build $build --target displaytest displaytest_bench displaytest_endtoend screen-ring
 done
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
