@@ -6,8 +6,8 @@ set -euo pipefail
 packages=()
 for task in "$@"; do
     case "$task" in
-        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev libdrm-dev libseat-dev
-                            libwayland-dev wayland-protocols) ;;
+        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev
+                            libwayland-dev wayland-protocols libdrm-dev libseat-dev) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd
