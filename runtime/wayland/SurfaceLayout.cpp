@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace runtime::wayland {
 
@@ -44,8 +45,10 @@ int UnitsCovering(int device, double scale)
 
 bool CoversOutput(int width, int height, const OutputFacts& output)
 {
+    // Compositors round a fractional logical size each their own way, and may round the window's
+    // size another way than the output's: one unit either side still fills it.
     if (output.logicalWidth > 0 && output.logicalHeight > 0)
-        return width == output.logicalWidth && height == output.logicalHeight;
+        return std::abs(width - output.logicalWidth) <= 1 && std::abs(height - output.logicalHeight) <= 1;
     const int scale = std::max(1, output.scale);
     return MatchesWholeScale(width, output.deviceWidth, scale) && MatchesWholeScale(height, output.deviceHeight, scale);
 }

@@ -53,8 +53,8 @@ struct SurfaceLayout {
 
 [[nodiscard]] SurfaceLayout LayOutSurface(const LayoutInput& input);
 
-// Whether a window of this configured size covers the output: the output's logical size, or its
-// device size over its whole-number scale, rounded either way.
+// Whether a window of this configured size covers the output: the output's logical size to a unit,
+// or its device size over its whole-number scale, rounded either way.
 [[nodiscard]] bool CoversOutput(int width, int height, const OutputFacts& output);
 
 }

@@ -72,6 +72,14 @@ const Case cases[] = {
         Layout(1366, 768, 1366, 768, 1, 1093, 614, 1092, 614), true },
     { "Scale1_5Preferred", FullScreen(Output(2560, 1600, 2, 1707, 1067), 180), 1.5,
         Layout(2560, 1600, 2561, 1601, 1, 1707, 1067, 1707, 1067), false },
+    // The window's size rounded down where the output's logical size was rounded up.
+    { "Scale1_5PreferredRoundedApart",
+        { .configuredWidth = 1706,
+            .configuredHeight = 1066,
+            .preferredScale120 = 180,
+            .output = Output(2560, 1600, 2, 1707, 1067),
+            .viewporter = true },
+        1.5, Layout(2560, 1600, 2561, 1601, 1, 1707, 1067, 1706, 1066), true },
     { "Scale1_25PreferredExact", FullScreen(Output(1920, 1080, 2, 1536, 864), 150), 1.25,
         Layout(1920, 1080, 1920, 1080, 1, 1536, 864, 1536, 864), false },
     // Without a viewport any fraction is resampled by the compositor: the next whole scale up.
