@@ -1,6 +1,7 @@
 #include "runtime/wayland/Window.h"
 
 #include "runtime/RuntimeError.h"
+#include "runtime/wayland/BufferEdges.h"
 #include "runtime/wayland/Buffers.h"
 #include "runtime/wayland/CoverPopup.h"
 #include "runtime/wayland/Globals.h"
@@ -266,6 +267,8 @@ void Window::Present()
     const int destinationWidth = layout_.viewportWidth > 0 ? layout_.viewportWidth : -1;
     const int destinationHeight = layout_.viewportHeight > 0 ? layout_.viewportHeight : -1;
     lastSolid_.reset();
+    RepeatCanvasEdges(frames_->Canvas(), frames_->Width(), layout_.canvasWidth, layout_.canvasHeight, frames_->Width(),
+        frames_->Height());
     Commit(frames_->SubmitCanvas(), layout_.bufferScale, destinationWidth, destinationHeight);
 }
 
