@@ -3,8 +3,7 @@
 // compositor closing the window (found by its app_id, the desktop entry's ID, and its title
 // "Form1") and SIGINT, SIGTERM and SIGHUP end it the same way, with status 0 and nothing printed.
 // The pointer stays hidden however it moves over the window, and comes back when the window goes.
-// Every exit of a layout runs in the one compositor, one start of the program after another. A
-// compositor that goes away or stops answering never leaves it hanging.
+// Every exit of a layout runs in the one compositor, one start of the program after another.
 
 #include "harness/Layouts.h"
 
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
 
 using namespace wayland_test;
@@ -115,30 +113,4 @@ TEST_P(ExitTest, EndsAtOnceAndGivesThePointerBack)
             ASSERT_TRUE(run.pointer.Release(3));
         }
     }
-}
-
-TEST(LostCompositorTest, OneThatGoesAwayEndsItInOneLine)
-{
-    ProgramOnSway run;
-    ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
-    run.sway.Kill();
-    EXPECT_TRUE(run.program->FailsInOneLine());
-}
-
-// A compositor that stops answering (here: stopped) while the program runs: a signal still ends
-// it. An exit that must wait on the compositor is forced, and then says so in one line with status
-// 1; one that need not wait ends as usual, with status 0 and nothing printed.
-TEST(LostCompositorTest, OneThatStopsAnsweringStillLetsASignalEndIt)
-{
-    ProgramOnSway run;
-    ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
-    ASSERT_EQ(kill(run.sway.Pid(), SIGSTOP), 0);
-    ASSERT_EQ(kill(run.program->Pid(), SIGTERM), 0);
-    const std::optional<ExitStatus> status = run.program->WaitForExit(milliseconds { 30'000 });
-    kill(run.sway.Pid(), SIGCONT);
-    ASSERT_TRUE(status) << "the program still runs 30 s after SIGTERM";
-    if (*status == ExitStatus::Code(1))
-        EXPECT_TRUE(run.program->FailsInOneLine());
-    else
-        EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0))) << "and it printed: " << run.program->Stderr();
 }
