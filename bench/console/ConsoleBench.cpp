@@ -10,6 +10,7 @@
 #include "harness/ConsoleRun.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -27,20 +28,25 @@ struct Figures {
     std::vector<double> keyMs;
 };
 
-Figures Measure(ConsoleMachine& machine, const std::string& program, int runs)
+// Both programs, run by turns in the same machine.
+std::array<Figures, 2> Measure(ConsoleMachine& machine, int runs)
 {
-    ConsoleRun timer(machine, "console_timer /run/timings " + std::to_string(runs) + " " + program, program);
-    const std::optional<int> status = timer.WaitForExit(milliseconds { 300'000 });
+    ConsoleRun timer(
+        machine, "console_timer /run/timings " + std::to_string(runs) + " displaytest console_floor", "console bench");
+    const std::optional<int> status = timer.WaitForExit(milliseconds { 600'000 });
     if (status != 0)
-        throw std::runtime_error("timing " + program + " failed: " + timer.Stderr());
-    Figures figures;
+        throw std::runtime_error("the timing failed: " + timer.Stderr());
+    std::array<Figures, 2> figures;
     std::istringstream lines(machine.Run("cat /run/timings").output);
-    std::string measure;
+    std::string program, measure;
     double value = 0;
-    while (lines >> measure >> value)
-        (measure == "start-up" ? figures.startupMs : figures.keyMs).push_back(value);
-    if (figures.startupMs.empty() || figures.keyMs.empty())
-        throw std::runtime_error("console_timer recorded nothing for " + program);
+    while (lines >> program >> measure >> value) {
+        Figures& of = figures[program == "displaytest" ? 0 : 1];
+        (measure == "start-up" ? of.startupMs : of.keyMs).push_back(value);
+    }
+    for (const Figures& of : figures)
+        if (of.startupMs.empty() || of.keyMs.empty())
+            throw std::runtime_error("console_timer recorded nothing for a program");
     return figures;
 }
 
@@ -61,14 +67,13 @@ int main(int argc, char** argv)
             throw std::runtime_error("usage: displaytest_consolebench [--runs N]");
 
         std::printf("On the console of a QEMU machine under software emulation (bochs-display, one CPU):\n"
-                    "displaytest beside the bare libdrm floor client (start-up: %d runs from exec;\n"
+                    "displaytest beside the bare libdrm floor client, by turns (start-up: %d runs from exec;\n"
                     "Space: 4 a run, to green, blue, black and white; ratio displaytest/floor)\n\n",
             runs);
         std::printf("%-10s %-30s %13s %13s %9s\n", "size", "measure", "displaytest", "floor", "ratio");
         for (const ScreenSize size : { ScreenSize { 1920, 1080 }, ScreenSize { 3840, 2160 } }) {
             ConsoleMachine machine({ Display::Bochs, size });
-            const Figures ours = Measure(machine, "displaytest", runs);
-            const Figures floor = Measure(machine, "console_floor", runs);
+            const auto [ours, floor] = Measure(machine, runs);
             const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
             PrintRow(name, "start-up to red, median", Median(ours.startupMs), Median(floor.startupMs));
             PrintRow(name, "start-up to red, worst", Worst(ours.startupMs), Worst(floor.startupMs));

@@ -3,8 +3,9 @@
 // its own through uinput) to the next solid screen, then ends it by Escape. "On the screen"
 // means in the frame buffer the CRTC scans out, read through the DRM device as root: on the
 // emulated display that is what the viewer sees at its next refresh.
-// Usage: console_timer OUT_FILE RUNS PROGRAM [ARGUMENT...]
-// OUT_FILE gets one line a measure: "start-up MILLISECONDS" or "key MILLISECONDS".
+// Usage: console_timer OUT_FILE RUNS PROGRAM...
+// Each run starts every PROGRAM in turn, so that a busy host slows them alike. OUT_FILE gets
+// one line a measure: "PROGRAM start-up MILLISECONDS" or "PROGRAM key MILLISECONDS".
 
 #include <fcntl.h>
 #include <linux/uinput.h>
@@ -195,7 +196,7 @@ double WaitFor(Scanout& scanout, std::uint32_t colour, Clock::time_point start, 
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: console_timer OUT_FILE RUNS PROGRAM [ARGUMENT...]\n");
+        std::fprintf(stderr, "usage: console_timer OUT_FILE RUNS PROGRAM...\n");
         return 2;
     }
     FILE* out = std::fopen(argv[1], "w");
@@ -205,28 +206,31 @@ int main(int argc, char** argv)
     Keyboard keyboard;
     Scanout scanout;
     for (int run = 0; run < runs; ++run) {
-        const Clock::time_point start = Clock::now();
-        const pid_t program = fork();
-        if (program == 0) {
-            execvp(argv[3], argv + 3);
-            _exit(127);
+        for (int index = 3; index < argc; ++index) {
+            const char* name = argv[index];
+            const Clock::time_point start = Clock::now();
+            const pid_t program = fork();
+            if (program == 0) {
+                execlp(name, name, nullptr);
+                _exit(127);
+            }
+            std::fprintf(out, "%s start-up %.2f\n", name, WaitFor(scanout, red, start, program));
+            std::this_thread::sleep_for(settleTime);
+            for (const std::uint32_t colour : afterRed) {
+                const Clock::time_point typed = Clock::now();
+                keyboard.Press(KEY_SPACE);
+                std::fprintf(out, "%s key %.2f\n", name, WaitFor(scanout, colour, typed, program));
+            }
+            keyboard.Press(KEY_ESC);
+            int status = 0;
+            if (waitpid(program, &status, 0) != program || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                std::fprintf(stderr, "console_timer: %s did not end cleanly by Escape\n", name);
+                return 1;
+            }
+            scanout.Forget();
+            // A program that leaves the console's keyboard on lets the keys through to the shell.
+            tcflush(STDIN_FILENO, TCIFLUSH);
         }
-        std::fprintf(out, "start-up %.2f\n", WaitFor(scanout, red, start, program));
-        std::this_thread::sleep_for(settleTime);
-        for (const std::uint32_t colour : afterRed) {
-            const Clock::time_point typed = Clock::now();
-            keyboard.Press(KEY_SPACE);
-            std::fprintf(out, "key %.2f\n", WaitFor(scanout, colour, typed, program));
-        }
-        keyboard.Press(KEY_ESC);
-        int status = 0;
-        if (waitpid(program, &status, 0) != program || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "console_timer: %s did not end cleanly by Escape\n", argv[3]);
-            return 1;
-        }
-        scanout.Forget();
-        // A program that leaves the console's keyboard on lets the keys through to the shell.
-        tcflush(STDIN_FILENO, TCIFLUSH);
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }
