@@ -132,6 +132,8 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
             SCOPED_TRACE("away to the second console and back, on the pattern");
             ExpectSwitchAwayAndBack(*run, ScreenAfter(model::advancesToPattern, Size()));
         }
+        // Moved over the middle of the screen: nothing is drawn for the pointer there.
+        machine_->MoveMouse(Size().width / 2, Size().height / 2);
         machine_->MouseButton("left", true);
         machine_->MouseButton("left", false);
         EXPECT_TRUE(run->WaitForScreen(ScreenAfter(6, Size())));

@@ -272,6 +272,12 @@ void ConsoleMachine::MouseButton(const std::string& button, bool down)
         + std::string(down ? "true" : "false") + R"(,"button":")" + button + R"("}}]}})");
 }
 
+void ConsoleMachine::MoveMouse(int dx, int dy)
+{
+    Qmp(R"({"execute":"input-send-event","arguments":{"events":[{"type":"rel","data":{"axis":"x","value":)"
+        + std::to_string(dx) + R"(}},{"type":"rel","data":{"axis":"y","value":)" + std::to_string(dy) + "}}]}}");
+}
+
 ScreenImage ConsoleMachine::Screen()
 {
     const std::string path = directory_ + "/screen.ppm";

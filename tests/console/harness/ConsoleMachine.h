@@ -61,6 +61,8 @@ public:
     void PressKeysOnPluggedKeyboard(const std::vector<std::string>& keys);
     // button: "left", "right" or "middle".
     void MouseButton(const std::string& button, bool down);
+    // Moves the mouse by dx, dy counts, as a hand on a relative mouse would.
+    void MoveMouse(int dx, int dy);
 
     [[nodiscard]] ScreenImage Screen();
     testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = guestPatience);
