@@ -47,9 +47,6 @@ Rgb GroundAt(std::size_t position) { return Hex(model::ring[position].ground); }
 
 std::string FileName(std::size_t position) { return model::FileStem(position) + ".png"; }
 
-// After start-up, before idle is measured: the program may still be settling its window.
-constexpr milliseconds settleTime { 500 };
-
 struct Options {
     std::vector<ScreenSize> sizes { { 1920, 1080 }, { 3840, 2160 } };
     int startups = 10;
@@ -224,11 +221,7 @@ Figures Measure(
     if (!stage.client.WaitForScreen(Solid(GroundAt(0))))
         throw std::runtime_error(program.name + " did not turn the whole screen red");
 
-    std::this_thread::sleep_for(settleTime);
-    const bench::CpuTime before = bench::CpuTimeOf(run->Pid());
-    std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
-    const bench::CpuTime after = bench::CpuTimeOf(run->Pid());
-    figures.idle = { after.nanoseconds - before.nanoseconds, after.ticks - before.ticks };
+    figures.idle = bench::IdleCpuTime(run->Pid(), std::chrono::seconds(options.idleSeconds));
 
     // Once round the ring with every pixel compared, back to red: both show the same pixels.
     for (std::size_t screen = 0; screen <= model::ring.size(); ++screen) {

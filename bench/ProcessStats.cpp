@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace bench {
 
@@ -52,6 +53,15 @@ CpuTime CpuTimeOf(pid_t pid)
     }
     time.ticks = utime + stime;
     return time;
+}
+
+CpuTime IdleCpuTime(pid_t pid, std::chrono::seconds period)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds { 500 });
+    const CpuTime before = CpuTimeOf(pid);
+    std::this_thread::sleep_for(period);
+    const CpuTime after = CpuTimeOf(pid);
+    return { after.nanoseconds - before.nanoseconds, after.ticks - before.ticks };
 }
 
 double MillisecondsPerTick() { return 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)); }

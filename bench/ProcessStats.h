@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace bench {
@@ -15,6 +16,9 @@ struct CpuTime {
 };
 
 [[nodiscard]] CpuTime CpuTimeOf(pid_t pid);
+// The CPU time a process uses in `period` with no input, once it has had half a second to settle
+// its window after start-up.
+[[nodiscard]] CpuTime IdleCpuTime(pid_t pid, std::chrono::seconds period);
 [[nodiscard]] double MillisecondsPerTick();
 // VmHWM from /proc/PID/status, in KiB.
 [[nodiscard]] long PeakResidentKib(pid_t pid);

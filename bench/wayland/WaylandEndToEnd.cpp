@@ -39,7 +39,6 @@ using bench::Worst;
 using wayland_test::OutputCapture;
 using wayland_test::OutputSetup;
 
-constexpr milliseconds settleTime { 500 };
 constexpr int refreshHz = 1000;
 
 struct Options {
@@ -166,11 +165,7 @@ Figures Measure(Stage& stage, const Program& program, const Options& options, Li
         figures.startupMs.push_back(bench::Milliseconds(*shown - started));
     }
 
-    std::this_thread::sleep_for(settleTime);
-    const bench::CpuTime before = bench::CpuTimeOf(run->Pid());
-    std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
-    const bench::CpuTime after = bench::CpuTimeOf(run->Pid());
-    figures.idle = { after.nanoseconds - before.nanoseconds, after.ticks - before.ticks };
+    figures.idle = bench::IdleCpuTime(run->Pid(), std::chrono::seconds(options.idleSeconds));
 
     // Once round the ring with every device pixel compared with the model, back to red.
     for (std::size_t screen = 0; screen <= model::ring.size(); ++screen) {
