@@ -1,5 +1,7 @@
 #include "runtime/kms/SeatAccess.h"
 
+#include "runtime/kms/SeatLibrary.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -9,11 +11,6 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
-
-// libseat's header declares no C linkage of its own.
-extern "C" {
-#include <libseat.h>
-}
 
 namespace runtime {
 
@@ -30,15 +27,19 @@ std::unique_ptr<SeatAccess> SeatAccess::Direct() { return std::unique_ptr<SeatAc
 
 std::unique_ptr<SeatAccess> SeatAccess::ThroughDaemon(Listener listener)
 {
+    const SeatLibrary* library = LoadSeatLibrary();
+    if (!library)
+        return nullptr;
     std::unique_ptr<SeatAccess> access(new SeatAccess(std::move(listener)));
+    access->library_ = library;
     // libseat would otherwise tell stderr about every daemon it did not find.
-    libseat_set_log_level(LIBSEAT_LOG_LEVEL_SILENT);
+    library->setLogLevel(LIBSEAT_LOG_LEVEL_SILENT);
     for (const char* backend : { "seatd", "logind" }) {
         access->seat_ = OpenBackend(backend, *access);
         if (access->seat_ && access->WaitEnabled())
             return access;
         if (access->seat_)
-            libseat_close_seat(access->seat_);
+            library->closeSeat(access->seat_);
         access->seat_ = nullptr;
     }
     return nullptr;
@@ -51,7 +52,7 @@ libseat* SeatAccess::OpenBackend(const char* backend, SeatAccess& access)
     const char* given = std::getenv(name);
     const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
     setenv(name, backend, 1);
-    libseat* seat = libseat_open_seat(&seatListener, &access);
+    libseat* seat = access.library_->openSeat(&seatListener, &access);
     if (saved)
         setenv(name, saved->c_str(), 1);
     else
@@ -62,7 +63,7 @@ libseat* SeatAccess::OpenBackend(const char* backend, SeatAccess& access)
 SeatAccess::~SeatAccess()
 {
     if (seat_)
-        libseat_close_seat(seat_);
+        library_->closeSeat(seat_);
 }
 
 // The daemon enables the seat by a message of its own; a session that is not in front (started
@@ -72,14 +73,14 @@ bool SeatAccess::WaitEnabled()
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
     while (!enabled_) {
-        if (libseat_dispatch(seat_, 0) < 0)
+        if (library_->dispatch(seat_, 0) < 0)
             return false;
         if (enabled_)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
-        pollfd watch { .fd = libseat_get_fd(seat_), .events = POLLIN, .revents = 0 };
+        pollfd watch { .fd = library_->getFd(seat_), .events = POLLIN, .revents = 0 };
         if (poll(&watch, 1, static_cast<int>(left)) < 0 && errno != EINTR)
             return false;
     }
@@ -101,7 +102,7 @@ void SeatAccess::DisableSeatOf(libseat* seat, void* self)
     access.enabled_ = false;
     if (access.listener_.disabled)
         access.listener_.disabled();
-    libseat_disable_seat(seat);
+    access.library_->disableSeat(seat);
 }
 
 std::optional<SeatAccess::Device> SeatAccess::OpenDevice(const char* path, int directFlags)
@@ -113,7 +114,7 @@ std::optional<SeatAccess::Device> SeatAccess::OpenDevice(const char* path, int d
         return Device { fd, -1 };
     }
     int fd = -1;
-    const int id = libseat_open_device(seat_, path, &fd);
+    const int id = library_->openDevice(seat_, path, &fd);
     if (id < 0)
         return std::nullopt;
     // libseat hands the descriptor over as the daemon opened it.
@@ -125,19 +126,19 @@ std::optional<SeatAccess::Device> SeatAccess::OpenDevice(const char* path, int d
 void SeatAccess::CloseDevice(Device device)
 {
     if (device.id >= 0 && seat_)
-        libseat_close_device(seat_, device.id);
+        library_->closeDevice(seat_, device.id);
     if (device.fd >= 0)
         close(device.fd);
 }
 
-int SeatAccess::PollFd() const { return seat_ ? libseat_get_fd(seat_) : -1; }
+int SeatAccess::PollFd() const { return seat_ ? library_->getFd(seat_) : -1; }
 
 void SeatAccess::Dispatch()
 {
     if (seat_)
-        libseat_dispatch(seat_, 0);
+        library_->dispatch(seat_, 0);
 }
 
-bool SeatAccess::SwitchTerminal(int terminal) { return seat_ && libseat_switch_session(seat_, terminal) == 0; }
+bool SeatAccess::SwitchTerminal(int terminal) { return seat_ && library_->switchSession(seat_, terminal) == 0; }
 
 }

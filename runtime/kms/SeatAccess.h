@@ -9,6 +9,8 @@ struct libseat;
 
 namespace runtime {
 
+struct SeatLibrary;
+
 // Why the devices could not be had. `refused`: for want of permission, or because another program
 // holds them, where a seat daemon may still hand them over.
 struct OpenFailure {
@@ -69,6 +71,7 @@ private:
     [[nodiscard]] bool WaitEnabled();
 
     Listener listener_;
+    const SeatLibrary* library_ = nullptr; // with a daemon
     libseat* seat_ = nullptr;
     bool enabled_ = false;
     bool everEnabled_ = false;

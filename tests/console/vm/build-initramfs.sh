@@ -19,18 +19,28 @@ file_of() { readlink -f "$1"; }
 [[ "$(ldd /bin/busybox 2>&1 || true)" == *"not a dynamic executable"* ]] ||
     { echo "build-initramfs: /bin/busybox is not static (busybox-static is needed)" >&2; exit 1; }
 
-copy_with_libraries() {
-    local program=$1 library
-    install -m 755 "$(file_of "$program")" "$root/usr/bin/$(basename "$program")"
+copy_libraries_of() {
+    local file=$1 library
     # ldd prints "name => /path (addr)" per library and the loader as "/path (addr)".
-    for library in $(ldd "$program" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
+    for library in $(ldd "$file" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
         mkdir -p "$root$(dirname "$library")"
         [[ -e "$root$library" ]] || cp "$(file_of "$library")" "$root$library"
     done
 }
+copy_with_libraries() {
+    local program=$1
+    install -m 755 "$(file_of "$program")" "$root/usr/bin/$(basename "$program")"
+    copy_libraries_of "$program"
+}
 for program in "$@"; do
     copy_with_libraries "$program"
 done
+# displaytest loads libseat only when a seat daemon must open the devices, so ldd does not name it.
+seat_library=$(ldconfig -p | awk '$1 == "libseat.so.1" && /x86-64/ && !found { print $NF; found = 1 }')
+[[ -n "$seat_library" ]] || { echo "build-initramfs: libseat.so.1 is not installed (libseat1)" >&2; exit 1; }
+mkdir -p "$root$(dirname "$seat_library")"
+cp "$(file_of "$seat_library")" "$root$seat_library"
+copy_libraries_of "$seat_library"
 
 cp "$kernel"/modules/*.ko "$root/lib/modules/"
 cp "$kernel/modules.load" "$root/lib/modules/"
