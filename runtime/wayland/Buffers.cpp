@@ -130,8 +130,9 @@ int FrameBuffers::FreeSlot(int except)
 
 void FrameBuffers::MapCanvasTo(int slot)
 {
-    // Replaces the canvas's pages in place: its address, which the program holds, stays.
-    void* moved = mmap(canvas_, frameBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_,
+    // Replaces the canvas's pages in place: its address, which the program holds, stays. The new
+    // pages are mapped all at once here, not by a fault for each as the frame is written.
+    void* moved = mmap(canvas_, frameBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_,
         static_cast<off_t>(static_cast<std::size_t>(slot) * slotBytes_));
     if (moved == MAP_FAILED)
         RaiseErrno("moving the canvas to a free frame");
