@@ -11,8 +11,9 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd
-                            sway wtype librust-wayland-protocols-dev kwin-wayland openbox xdotool x11-xkb-utils
-                            x11-xserver-utils) ;;
+                            sway wtype librust-wayland-protocols-dev kwin-wayland
+                            plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
+                            x11-xkb-utils x11-xserver-utils) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev zlib1g-dev feh

@@ -1,14 +1,16 @@
 // On a compositor that gives fractional scales through wp_fractional_scale_v1 (KWin), the
 // program takes the scale it is given and draws on a buffer of the output's device size, laid
 // over its window by a viewport at the window's logical size, with no buffer scale: one buffer
-// pixel on each device pixel. KWin offers no way here to read its output back or to type on it,
-// so the test reads the program's side of the conversation (WAYLAND_DEBUG) and ends it by
-// SIGTERM; a run without the debug output prints nothing.
+// pixel on each device pixel. One test reads the program's side of the conversation
+// (WAYLAND_DEBUG), and that a run without it prints nothing; the other steps through the ring
+// by Space and reads every device pixel of the output back.
 
+#include "harness/ExpectedScreens.h"
 #include "harness/KwinCompositor.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/TestUser.h"
 
+#include <linux/input-event-codes.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -154,4 +156,25 @@ TEST_P(FractionalScaleTest, DrawsOneBufferPixelOnEachDevicePixel)
     ASSERT_EQ(kill(quiet.Pid(), SIGTERM), 0);
     EXPECT_TRUE(quiet.EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(quiet.Stderr(), "");
+}
+
+TEST_P(FractionalScaleTest, StepsThroughTheRingExactOnEveryDevicePixel)
+{
+    const FractionalCase& c = GetParam();
+    KwinCompositor kwin(c.logical, c.scale);
+    ProgramUnderTest program(AsTestUser({}), KwinSession(kwin));
+
+    for (long advances = 0; advances <= static_cast<long>(model::ring.size()); ++advances) {
+        if (advances > 0) {
+            ASSERT_TRUE(kwin.Tap(KEY_SPACE));
+        }
+        const ScreenCheck check = ScreenAfter(advances, c.device);
+        ScreenImage shown;
+        testing::AssertionResult seen = testing::AssertionFailure();
+        ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(seen = check(shown = kwin.Capture())); }))
+            << "after " << advances << " advances: " << seen.message() << SaveForInspection(shown) << program.Output();
+    }
+    ASSERT_TRUE(kwin.Tap(KEY_ESC));
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(program.Stderr(), "");
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <wayland-client.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -44,12 +45,25 @@ bool Answers(const std::string& socketPath)
 
 KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
     : runtimeDir_(MakeTestUserFolder("kwin"))
+    , busAddress_("unix:path=" + runtimeDir_ + "/bus")
 {
+    ChildSetup busSetup;
+    busSetup.command
+        = AsTestUser({ "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress_ });
+    busSetup.environment = { "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin" };
+    busSetup.stdout_fd = busLog_.Fd();
+    busSetup.stderr_fd = busLog_.Fd();
+    bus_ = std::make_unique<ChildProcess>(busSetup);
+    if (!WaitUntil([&] { return bus_->Poll() || fs::exists(runtimeDir_ + "/bus"); }) || bus_->Poll())
+        throw std::runtime_error("the session bus did not start: " + busLog_.Contents());
+
     ChildSetup setup;
     setup.command = AsTestUser({ CopyWithoutCapabilities(runtimeDir_), "--virtual", "--no-lockscreen",
         "--no-global-shortcuts", "--no-kactivities", "--socket", socketName_, "--width",
         std::to_string(logicalSize.width), "--height", std::to_string(logicalSize.height), "--scale", scale });
-    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin" };
+    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
+        "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+        "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1" };
     setup.stdout_fd = log_.Fd();
     setup.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(setup);
@@ -69,8 +83,57 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
 KwinCompositor::~KwinCompositor()
 {
     process_->Stop(SIGTERM);
+    bus_->Stop(SIGTERM);
     std::error_code ignored;
     fs::remove_all(runtimeDir_, ignored);
+}
+
+testing::AssertionResult KwinCompositor::RunTool(const std::vector<std::string>& arguments, int stdout_fd)
+{
+    CaptureFile complaint("kwin-tool-errors");
+    ChildSetup setup;
+    setup.command = { KWIN_TOOL };
+    setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
+    setup.command = AsTestUser(setup.command);
+    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+        "XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_ };
+    setup.stdout_fd = stdout_fd;
+    setup.stderr_fd = complaint.Fd();
+    ChildProcess tool(setup);
+    if (tool.WaitForExit() != ExitStatus::Code(0))
+        return testing::AssertionFailure() << complaint.Contents();
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult KwinCompositor::Tap(int keyCode)
+{
+    CaptureFile ignored("kwin-tool-output");
+    return RunTool({ "key", std::to_string(keyCode) }, ignored.Fd());
+}
+
+ScreenImage KwinCompositor::Capture()
+{
+    CaptureFile image("kwin-screenshot");
+    if (auto taken = RunTool({ "screenshot" }, image.Fd()); !taken)
+        throw std::runtime_error("no screenshot from KWin: " + std::string(taken.message()));
+    const std::string bytes = image.Contents();
+    std::istringstream header(bytes);
+    ScreenSize size;
+    header >> size.width >> size.height;
+    const std::size_t start = bytes.find('\n') + 1;
+    if (!header || size.width <= 0 || size.height <= 0
+        || bytes.size() - start != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4)
+        throw std::runtime_error("the screenshot tool wrote something else than an image");
+    ScreenImage screen(size, black);
+    const char* words = bytes.data() + start;
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, words + (static_cast<std::size_t>(y) * size.width + x) * 4, 4);
+            screen.Set(x, y, word);
+        }
+    }
+    return screen;
 }
 
 } // namespace wayland_test

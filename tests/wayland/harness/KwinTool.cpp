@@ -1,0 +1,168 @@
+// What the tests ask of KWin, as a program of its own: KWin answers its screenshot calls and
+// offers fake input only to clients of its own user, which the tests, run as root, are not.
+//
+//   kwin-tool screenshot   the active output in its device pixels, through KWin's ScreenShot2
+//                          D-Bus interface, on stdout as "WIDTH HEIGHT\n" and then one 0xRRGGBB
+//                          word a pixel, row by row
+//   kwin-tool key CODE     presses and releases the key (a Linux key code) through fake input
+#include "fake-input-client.h"
+
+#include <dbus/dbus.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Fail(const std::string& what)
+{
+    std::fprintf(stderr, "kwin-tool: %s\n", what.c_str());
+    return 1;
+}
+
+// The options {"native-resolution": true}.
+void AppendOptions(DBusMessageIter& arguments)
+{
+    DBusMessageIter options, entry, value;
+    dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &options);
+    dbus_message_iter_open_container(&options, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    const char* key = "native-resolution";
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &value);
+    const dbus_bool_t yes = TRUE;
+    dbus_message_iter_append_basic(&value, DBUS_TYPE_BOOLEAN, &yes);
+    dbus_message_iter_close_container(&entry, &value);
+    dbus_message_iter_close_container(&options, &entry);
+    dbus_message_iter_close_container(&arguments, &options);
+}
+
+// The whole-number results (width, height, stride, format) of the reply's a{sv}.
+bool ReadResults(
+    DBusMessage* reply, std::uint32_t& width, std::uint32_t& height, std::uint32_t& stride, std::uint32_t& format)
+{
+    DBusMessageIter results, entry, value;
+    if (!dbus_message_iter_init(reply, &results) || dbus_message_iter_get_arg_type(&results) != DBUS_TYPE_ARRAY)
+        return false;
+    DBusMessageIter entries;
+    dbus_message_iter_recurse(&results, &entries);
+    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&entries)) {
+        dbus_message_iter_recurse(&entries, &entry);
+        const char* key = nullptr;
+        dbus_message_iter_get_basic(&entry, &key);
+        dbus_message_iter_next(&entry);
+        dbus_message_iter_recurse(&entry, &value);
+        if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_UINT32)
+            continue;
+        std::uint32_t number = 0;
+        dbus_message_iter_get_basic(&value, &number);
+        if (std::strcmp(key, "width") == 0)
+            width = number;
+        else if (std::strcmp(key, "height") == 0)
+            height = number;
+        else if (std::strcmp(key, "stride") == 0)
+            stride = number;
+        else if (std::strcmp(key, "format") == 0)
+            format = number;
+    }
+    return width > 0 && height > 0 && stride >= width * 4;
+}
+
+constexpr std::uint32_t qimageRgb32 = 4; // QImage's formats: 0xffRRGGBB words
+constexpr std::uint32_t qimageArgb32 = 5;
+constexpr std::uint32_t qimageArgb32Premultiplied = 6;
+
+int Screenshot()
+{
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
+    if (!bus)
+        return Fail(std::string("no session bus: ") + error.message);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return Fail("pipe");
+    DBusMessage* call = dbus_message_new_method_call(
+        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureActiveScreen");
+    DBusMessageIter arguments;
+    dbus_message_iter_init_append(call, &arguments);
+    AppendOptions(arguments);
+    dbus_message_iter_append_basic(&arguments, DBUS_TYPE_UNIX_FD, &pipeFds[1]);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 10'000, &error);
+    dbus_message_unref(call);
+    close(pipeFds[1]);
+    if (!reply)
+        return Fail(std::string("KWin did not take the screenshot: ") + error.message);
+    std::uint32_t width = 0, height = 0, stride = 0, format = 0;
+    if (!ReadResults(reply, width, height, stride, format))
+        return Fail("KWin's answer has no image size");
+    dbus_message_unref(reply);
+    if (format != qimageRgb32 && format != qimageArgb32 && format != qimageArgb32Premultiplied)
+        return Fail("KWin sent an image of a format this does not read: " + std::to_string(format));
+
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(stride) * height);
+    std::size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = read(pipeFds[0], image.data() + got, image.size() - got);
+        if (n <= 0)
+            return Fail("the image ended early");
+        got += static_cast<std::size_t>(n);
+    }
+    std::printf("%u %u\n", width, height);
+    std::vector<std::uint32_t> row(width);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::memcpy(row.data(), image.data() + static_cast<std::size_t>(y) * stride, width * 4);
+        for (std::uint32_t& word : row)
+            word &= 0xFFFFFF;
+        std::fwrite(row.data(), 4, width, stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+org_kde_kwin_fake_input* fakeInput = nullptr;
+
+void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+        fakeInput = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+}
+
+void GlobalRemove(void*, wl_registry*, std::uint32_t) { }
+
+int Key(std::uint32_t code)
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return Fail("cannot connect to KWin");
+    wl_registry* registry = wl_display_get_registry(display);
+    const wl_registry_listener listener = { Global, GlobalRemove };
+    wl_registry_add_listener(registry, &listener, nullptr);
+    wl_display_roundtrip(display);
+    if (!fakeInput)
+        return Fail("KWin offers no fake input of version 4");
+    org_kde_kwin_fake_input_authenticate(fakeInput, "displaytest tests", "typing keys");
+    org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 1);
+    org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 0);
+    const bool sent = wl_display_roundtrip(display) >= 0;
+    org_kde_kwin_fake_input_destroy(fakeInput);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return sent ? 0 : Fail("KWin dropped the connection");
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb == "screenshot" && argc == 2)
+        return Screenshot();
+    if (verb == "key" && argc == 3)
+        return Key(static_cast<std::uint32_t>(std::stoul(argv[2])));
+    return Fail("usage: kwin-tool screenshot | key CODE");
+}
