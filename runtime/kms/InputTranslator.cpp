@@ -1,25 +1,13 @@
 #include "runtime/kms/InputTranslator.h"
 
+#include "runtime/xkb/EvdevButton.h"
+
 #include <algorithm>
 #include <linux/input.h>
 
 namespace runtime {
 
 namespace {
-
-std::int16_t ButtonNumber(std::uint16_t code)
-{
-    switch (code) {
-    case BTN_LEFT:
-        return leftButton;
-    case BTN_RIGHT:
-        return rightButton;
-    case BTN_MIDDLE:
-        return middleButton;
-    default:
-        return 0;
-    }
-}
 
 // Keyboard keys; the BTN_ codes between them are buttons of mice, pads and joysticks.
 bool IsKeyboardKey(std::uint16_t code) { return code < BTN_MISC || (code >= KEY_OK && code < BTN_DPAD_UP); }
@@ -68,7 +56,7 @@ InputAction InputTranslator::Translate(
     }
     if (type != EV_KEY)
         return {};
-    if (const std::int16_t button = ButtonNumber(code)) {
+    if (const std::int16_t button = ButtonOfEvdevCode(code)) {
         if (value == 2)
             return {};
         const std::int16_t shift = keys_.ShiftState();

@@ -2,9 +2,9 @@
 
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
+#include "runtime/xkb/EvdevButton.h"
 #include "runtime/xkb/KeysymKeyCode.h"
 
-#include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -16,20 +16,6 @@ namespace {
 
 // evdev key codes are xkb's less the 8 that X11 reserved.
 constexpr std::uint32_t xkbKeyOffset = 8;
-
-std::int16_t ButtonNumber(std::uint32_t button)
-{
-    switch (button) {
-    case BTN_LEFT:
-        return leftButton;
-    case BTN_RIGHT:
-        return rightButton;
-    case BTN_MIDDLE:
-        return middleButton;
-    default:
-        return 0;
-    }
-}
 
 }
 
@@ -251,7 +237,7 @@ void Seat::OnMotion(void* data, wl_pointer*, std::uint32_t, std::int32_t x, std:
 void Seat::OnButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state)
 {
     auto& self = *static_cast<Seat*>(data);
-    const std::int16_t number = ButtonNumber(button);
+    const std::int16_t number = ButtonOfEvdevCode(button);
     if (!self.pointerOnWindow_ || number == 0)
         return;
     const std::int16_t shift = self.ShiftState();
