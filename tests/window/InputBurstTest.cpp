@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputBurstTest, testing::ValuesIn(bursts),
 
 TEST_P(InputBurstTest, LosesNothingAndEscapeStillEndsIt)
 {
+#ifdef DISPLAYTEST_SANITIZED
+    // Minutes per burst under AddressSanitizer; the plain build runs it, and FloodTest's smaller
+    // floods check the same paths for memory errors.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
     ProgramOnScreen run(screenSize);
     ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);

@@ -127,3 +127,51 @@ TEST(FullScreenStateTest, TakenAwayRightAfterMappingComesBack)
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
 }
+
+namespace {
+
+struct MonitorChange {
+    const char* name;
+    Rect becomes; // the new rectangle of the monitor under the pointer, B of the two
+    bool managed;
+    friend void PrintTo(const MonitorChange& change, std::ostream* out) { *out << change.name; }
+};
+
+// B starts at 320x240+400+0; the screen is 720x300.
+const MonitorChange monitorChanges[] = {
+    { "Shrinks_NoWindowManager", { 400, 0, { 256, 200 } }, false },
+    { "Shrinks_Openbox", { 400, 0, { 256, 200 } }, true },
+    { "MovesAndGrows_NoWindowManager", { 420, 20, { 300, 280 } }, false },
+    { "MovesAndGrows_Openbox", { 420, 20, { 300, 280 } }, true },
+};
+
+class MonitorChangeTest : public testing::TestWithParam<MonitorChange> { };
+
+INSTANTIATE_TEST_SUITE_P(Changes, MonitorChangeTest, testing::ValuesIn(monitorChanges),
+    [](const testing::TestParamInfo<MonitorChange>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// The monitor the program runs on changes while it runs (RandR tells every client): the
+// window follows its new rectangle, a solid screen fills it at once, the pattern is drawn for
+// the new size on its next visit, and no pixel outside the monitor changes.
+TEST_P(MonitorChangeTest, TheWindowFollowsItsMonitor)
+{
+    const std::vector<Rect>& monitors = layouts[0].monitors;
+    OnMonitors run(monitors, 1, GetParam().managed);
+    ASSERT_TRUE(run.WaitForScreen(0));
+    run.client.TapKey(XK_space);
+    ASSERT_TRUE(run.WaitForScreen(1));
+
+    const Rect now = GetParam().becomes;
+    DefineMonitors(run.client, { monitors[0], now });
+    EXPECT_TRUE(WaitForScreenOf(*run.program, run.client, Within(now, Solid(green), bareRootColour)))
+        << "the green screen does not cover exactly the monitor's new rectangle";
+    for (long advances = 2; advances <= 5; ++advances)
+        run.client.TapKey(XK_space);
+    EXPECT_TRUE(WaitForScreenOf(*run.program, run.client, Within(now, ScreenAfter(5, now.size), bareRootColour)))
+        << "the pattern's next visit is not drawn for the monitor's new size";
+    run.client.TapKey(XK_Escape);
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+    EXPECT_TRUE(run.client.WaitForScreen(Solid(bareRootColour)));
+}
