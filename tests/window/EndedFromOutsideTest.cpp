@@ -95,8 +95,9 @@ TEST_P(EndedFromOutsideTest, SaysWhatHappenedInOneLine)
 }
 
 // Too few file descriptors for the connection or for what the program opens besides: it says
-// so in those words, or, where they suffice, runs as usual. (With fewer than four the loader
-// cannot even load its libraries.)
+// so in those words, or, where they suffice, runs as usual. At the lowest limits the loader
+// cannot even load the program's libraries (status 127, in the loader's words): no code of
+// the program runs then, so nothing else can be asked of it.
 TEST(FileDescriptorLimitTest, ANamedCauseOrAnOrdinaryRun)
 {
     XvfbServer server(screenSize);
@@ -113,6 +114,9 @@ TEST(FileDescriptorLimitTest, ANamedCauseOrAnOrdinaryRun)
             return ended || IsSolid(client.CaptureScreen(), red);
         });
         ASSERT_TRUE(decided) << "neither a red screen nor an end; " << program.Output();
+        if (ended == ExitStatus::Code(127)
+            && program.Stderr().find("error while loading shared libraries") != std::string::npos)
+            continue;
         if (ended) {
             EXPECT_EQ(*ended, ExitStatus::Code(1));
             EXPECT_TRUE(OneLineSaying(program, { "too many open files" }));

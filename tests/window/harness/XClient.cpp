@@ -18,7 +18,9 @@ namespace {
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // A test may end the server under its own connection; Xlib must not end the test for that.
-// Once the connection is lost, every later call on it returns at once.
+// Xlib's own handler for a lost connection prints and exits, whatever exit handler a display
+// has, so both are replaced; once the connection is lost, every later call on it returns.
+int IgnoreLostConnection(Display*) { return 0; }
 void SurviveLostConnection(Display*, void*) { }
 
 // Spreads a channel given by its mask in the visual to 8 bits.
@@ -117,6 +119,7 @@ XClient::XClient(const std::string& display_name, milliseconds timeout)
             throw std::runtime_error("cannot connect to the X server on " + display_name);
         PollPause();
     }
+    XSetIOErrorHandler(IgnoreLostConnection);
     XSetIOErrorExitHandler(display_, SurviveLostConnection, nullptr);
     int event_base, error_base, major, minor;
     if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor))
