@@ -190,11 +190,17 @@ TEST_P(EarlySignalTest, EndsItWithStatusZero)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ProgramUnderTest program(server.DisplayName());
-        // Polled without a pause: the moment is a matter of microseconds.
+        // Polled without a pause: the moment is a matter of microseconds. The socket is looked for
+        // before the signal: a socket seen and then the signal found unhandled proves the order,
+        // however long the test was kept off the processor in between.
         bool connected = false;
         const Deadline deadline { patience };
-        while (!Handles(program.Pid(), GetParam().signal) && !program.Ended() && !deadline.Passed())
-            connected = connected || HasASocket(program.Pid());
+        for (;;) {
+            const bool socket = HasASocket(program.Pid());
+            if (Handles(program.Pid(), GetParam().signal) || program.Ended() || deadline.Passed())
+                break;
+            connected = connected || socket;
+        }
         ASSERT_TRUE(Handles(program.Pid(), GetParam().signal))
             << "the program never blocked or caught " << sigabbrev_np(GetParam().signal) << "; " << program.Output();
         EXPECT_FALSE(connected) << "it reached for the display before it could handle the signal";

@@ -34,6 +34,17 @@ void DefineMonitors(XClient& client, const std::vector<Rect>& monitors)
     if (!resources || resources->noutput < 1)
         throw std::runtime_error("the X server lists no RandR output");
 
+    // The server does not redefine a monitor of a name it lists already: such monitors are deleted
+    // first, with the server grabbed, so that other clients see only the new layout.
+    XGrabServer(display);
+    int count = 0;
+    std::unique_ptr<XRRMonitorInfo, FreeMonitors> existing(XRRGetMonitors(display, root, False, &count));
+    for (int i = 0; existing && i < count; ++i) {
+        char* name = XGetAtomName(display, existing.get()[i].name);
+        if (name && name[0] >= 'A' && name[0] < static_cast<char>('A' + monitors.size()) && name[1] == '\0')
+            XRRDeleteMonitor(display, root, existing.get()[i].name);
+        XFree(name);
+    }
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         const Rect& rect = monitors[i];
         const bool holdsOutput = i == 0;
@@ -52,15 +63,20 @@ void DefineMonitors(XClient& client, const std::vector<Rect>& monitors)
         XRRSetMonitor(display, root, info);
         XRRFreeMonitors(info);
     }
+    XUngrabServer(display);
     XSync(display, False);
     std::vector<Rect> listed;
     const bool defined = WaitUntil([&] {
         listed = ListMonitors(client);
         return listed.size() == monitors.size() && std::is_permutation(listed.begin(), listed.end(), monitors.begin());
     });
-    if (!defined)
+    if (!defined) {
+        std::string seen;
+        for (const Rect& monitor : listed)
+            seen += " " + Describe(monitor);
         throw std::runtime_error("the X server lists " + std::to_string(listed.size()) + " monitors after defining "
-            + std::to_string(monitors.size()));
+            + std::to_string(monitors.size()) + ":" + seen);
+    }
 }
 
 std::vector<Rect> ListMonitors(XClient& client)
