@@ -198,7 +198,7 @@ def timed_figures(build):
 
 
 def change(hardened, plain):
-    return f"{100.0 * (hardened - plain) / plain:+.2f}%"
+    return f"{100.0 * (hardened - plain) / plain:+.1f}%"
 
 
 def instruction_row(measure, hardened, plain):
@@ -236,12 +236,16 @@ def main():
     for _ in range(arguments.rounds):
         for kind, build in builds.items():
             rounds[kind].append(timed_figures(build))
+    # The spread is how far one build's own rounds lie apart, (slowest - fastest) / median: a
+    # change smaller than it is not told apart from the machine's noise.
     print(f"\nTime, median of {arguments.rounds} rounds taken in turn\n\n{'measure':<40}{'hardened':>14}"
-          f"{'plain':>14}{'change':>10}")
+          f"{'plain':>14}{'change':>10}{'spread hardened, plain':>26}")
     for key in rounds["hardened"][0]:
-        hardened = statistics.median(figures[key] for figures in rounds["hardened"])
-        plain = statistics.median(figures[key] for figures in rounds["plain"])
-        print(f"{key:<40}{hardened:>11.3f} ms{plain:>11.3f} ms{change(hardened, plain):>10}")
+        figures = {kind: [round_figures[key] for round_figures in rounds[kind]] for kind in builds}
+        hardened, plain = (statistics.median(figures[kind]) for kind in builds)
+        spread = ", ".join(f"{100.0 * (max(figures[kind]) - min(figures[kind])) / statistics.median(figures[kind]):.0f}%"
+                           for kind in builds)
+        print(f"{key:<40}{hardened:>11.3f} ms{plain:>11.3f} ms{change(hardened, plain):>10}{spread:>26}")
     return 0
 
 
