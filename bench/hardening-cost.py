@@ -184,16 +184,33 @@ def table_rows(text, pattern):
     return rows
 
 
+def program_column(text, program, measures):
+    """{size measure: milliseconds} of one program's column in the end-to-end table."""
+    rows = {}
+    column = None
+    for line in text.splitlines():
+        if line.startswith("size") and "measure" in line:
+            column = line.split()[2:].index(program)
+            continue
+        match = re.match(r"^(\d+x\d+)\s+(" + "|".join(measures) + r"), median\s+(.*)$", line)
+        if match and column is not None:
+            rows[f"{match.group(1)} {match.group(2)}"] = float(re.findall(r"([\d.]+) ms", match.group(3))[column])
+    if len(rows) != len(measures):
+        raise MeasureError(f"the end-to-end table has no {program} column with {', '.join(measures)}:\n{text}")
+    return rows
+
+
 def timed_figures(build):
     """One round of timings: the advance medians and the end-to-end start-up and Space medians."""
     advance = subprocess.run([os.path.join(build, "bench", "displaytest_bench"), "--benchmark_color=false"],
                              capture_output=True, text=True, check=True).stdout
     figures = table_rows(advance, r"^(\d+x\d+)\s+(\w+)\s+([\d.]+) ms\s+[\d.]+ ms")
+    if len(figures) != 3 * len(SCREENS):
+        raise MeasureError(f"the advance benchmark gave no table of every screen:\n{advance}")
     endtoend = subprocess.run([os.path.join(build, "bench", "displaytest_endtoend"), "--sizes", f"{WIDTH}x{HEIGHT}",
-                               "--startups", "20", "--advances", "200", "--idle-seconds", "1"],
+                               "--startups", "20", "--advances", "200", "--idle-seconds", "1", "--burst", "0"],
                               capture_output=True, text=True, check=True).stdout
-    figures.update(table_rows(endtoend, r"^(\d+x\d+)\s+(start-up to full red|Space to next screen), median\s+"
-                              r"([\d.]+) ms"))
+    figures.update(program_column(endtoend, "displaytest", ["start-up to full red", "Space to next screen"]))
     return figures
 
 
