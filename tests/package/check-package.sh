@@ -240,6 +240,14 @@ $misdated"
         [[ -z "$tags" ]] || fail "lintian --pedantic:
 $tags"
 
+        # No file is named by the path of the tree it was built in, not even in the debug
+        # information the package leaves out: the build ID is made from it, and with it the
+        # package would differ wherever the same source is built.
+        for tree in "$source_dir" "$build"; do
+            # grep reads to the end (no -q), so that strings is not cut off with SIGPIPE.
+            strings -a "$build/displaytest" | grep -F "$tree" >/dev/null && fail "the binary names files by the path $tree"
+        done
+
         binary=$work/root/usr/bin/displaytest
         # Control-flow protection marks a binary only when every object linked into it has it;
         # Debian 12's C library start files have not, so the mark cannot be there. The landing
