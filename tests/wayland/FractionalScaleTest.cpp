@@ -178,3 +178,51 @@ TEST_P(FractionalScaleTest, StepsThroughTheRingExactOnEveryDevicePixel)
     EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(program.Stderr(), "");
 }
+
+// The desktop's display settings change the scale while the program runs, between fractional
+// scales and to a whole one. The device size stays: a solid screen covers every device pixel
+// at the new scale, the pattern stays on the same device pixels, and the next screens are
+// exact too.
+TEST(FractionalScaleChangeTest, StaysExactOnEveryDevicePixel)
+{
+    const FractionalCase& start = fractionalCases[0];
+    const ScreenSize device = start.device;
+    KwinCompositor kwin(start.logical, start.scale);
+    ProgramUnderTest program(AsTestUser({}), KwinSession(kwin));
+
+    struct Step {
+        const char* what;
+        const char* scale; // the scale set first, or none
+        int spaces;        // then this many advances
+        long advancesSoFar;
+    };
+    const long pattern = static_cast<long>(model::ring.size()) - 1;
+    const Step steps[] = {
+        { "at start, at 1.5", nullptr, 0, 0 },
+        { "1.5 to 1.25 on a solid screen", "1.25", 0, 0 },
+        { "the pattern at 1.25", nullptr, static_cast<int>(pattern), pattern },
+        { "1.25 to 2 on the pattern", "2", 0, pattern },
+        { "the next screen at 2", nullptr, 1, pattern + 1 },
+        { "2 to 1.5 on a solid screen", "1.5", 0, pattern + 1 },
+        { "the pattern again at 1.5", nullptr, static_cast<int>(pattern), 2 * pattern + 1 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.scale) {
+            ASSERT_TRUE(kwin.SetScale(step.scale));
+        }
+        for (int i = 0; i < step.spaces; ++i)
+            ASSERT_TRUE(kwin.Tap(KEY_SPACE));
+        const ScreenCheck check = ScreenAfter(step.advancesSoFar, device);
+        ScreenImage shown;
+        testing::AssertionResult seen = testing::AssertionFailure();
+        ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(seen = check(shown = kwin.Capture())); }))
+            << seen.message() << SaveForInspection(shown) << program.Output();
+        // A scale change brings more than one configure and scale: the screen stays as it is after them.
+        std::this_thread::sleep_for(milliseconds { 200 });
+        EXPECT_TRUE(check(kwin.Capture()));
+    }
+    ASSERT_TRUE(kwin.Tap(KEY_ESC));
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(program.Stderr(), "");
+}

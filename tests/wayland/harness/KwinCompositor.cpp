@@ -111,6 +111,12 @@ testing::AssertionResult KwinCompositor::Tap(int keyCode)
     return RunTool({ "key", std::to_string(keyCode) }, ignored.Fd());
 }
 
+testing::AssertionResult KwinCompositor::SetScale(const std::string& scale)
+{
+    CaptureFile ignored("kwin-tool-output");
+    return RunTool({ "scale", scale }, ignored.Fd());
+}
+
 ScreenImage KwinCompositor::Capture()
 {
     CaptureFile image("kwin-screenshot");

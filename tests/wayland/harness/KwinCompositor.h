@@ -32,6 +32,8 @@ public:
     [[nodiscard]] window_test::ScreenImage Capture();
     // Presses and releases a key (a Linux key code: KEY_SPACE, KEY_ESC) on KWin's keyboard.
     testing::AssertionResult Tap(int keyCode);
+    // Sets the output's scale ("1.25") as the desktop's display settings do.
+    testing::AssertionResult SetScale(const std::string& scale);
 
 private:
     // Runs the test's KWin tool as KWin's own user, its output to stdout_fd.

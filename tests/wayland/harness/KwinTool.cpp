@@ -5,12 +5,17 @@
 //                          D-Bus interface, on stdout as "WIDTH HEIGHT\n" and then one 0xRRGGBB
 //                          word a pixel, row by row
 //   kwin-tool key CODE     presses and releases the key (a Linux key code) through fake input
+//   kwin-tool scale VALUE  sets the output's scale ("1.25") through KWin's output management, as
+//                          the desktop's display settings do, and returns once KWin applied it
 #include "fake-input-client.h"
+#include "kde-output-device-v2-client.h"
+#include "kde-output-management-v2-client.h"
 
 #include <dbus/dbus.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -124,12 +129,20 @@ int Screenshot()
 }
 
 org_kde_kwin_fake_input* fakeInput = nullptr;
+kde_output_management_v2* outputManagement = nullptr;
+kde_output_device_v2* outputDevice = nullptr;
 
 void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
     if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
         fakeInput = static_cast<org_kde_kwin_fake_input*>(
             wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+    else if (std::strcmp(interface, kde_output_management_v2_interface.name) == 0)
+        outputManagement = static_cast<kde_output_management_v2*>(
+            wl_registry_bind(registry, name, &kde_output_management_v2_interface, 1));
+    else if (std::strcmp(interface, kde_output_device_v2_interface.name) == 0 && !outputDevice)
+        outputDevice = static_cast<kde_output_device_v2*>(
+            wl_registry_bind(registry, name, &kde_output_device_v2_interface, std::min(version, 2u)));
 }
 
 void GlobalRemove(void*, wl_registry*, std::uint32_t) { }
@@ -155,6 +168,33 @@ int Key(std::uint32_t code)
     return sent ? 0 : Fail("KWin dropped the connection");
 }
 
+// The configuration's answer: 1 applied, -1 failed, 0 none yet.
+void Applied(void* data, kde_output_configuration_v2*) { *static_cast<int*>(data) = 1; }
+void Failed(void* data, kde_output_configuration_v2*) { *static_cast<int*>(data) = -1; }
+
+int Scale(double scale)
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return Fail("cannot connect to KWin");
+    wl_registry* registry = wl_display_get_registry(display);
+    const wl_registry_listener listener = { Global, GlobalRemove };
+    wl_registry_add_listener(registry, &listener, nullptr);
+    wl_display_roundtrip(display);
+    if (!outputManagement || !outputDevice)
+        return Fail("KWin offers no output management");
+    kde_output_configuration_v2* configuration = kde_output_management_v2_create_configuration(outputManagement);
+    int answer = 0;
+    const kde_output_configuration_v2_listener configurationListener = { Applied, Failed };
+    kde_output_configuration_v2_add_listener(configuration, &configurationListener, &answer);
+    kde_output_configuration_v2_scale(configuration, outputDevice, wl_fixed_from_double(scale));
+    kde_output_configuration_v2_apply(configuration);
+    while (answer == 0 && wl_display_dispatch(display) >= 0) { }
+    kde_output_configuration_v2_destroy(configuration);
+    wl_display_disconnect(display);
+    return answer == 1 ? 0 : Fail("KWin did not apply the scale");
+}
+
 }
 
 int main(int argc, char** argv)
@@ -164,5 +204,7 @@ int main(int argc, char** argv)
         return Screenshot();
     if (verb == "key" && argc == 3)
         return Key(static_cast<std::uint32_t>(std::stoul(argv[2])));
-    return Fail("usage: kwin-tool screenshot | key CODE");
+    if (verb == "scale" && argc == 3)
+        return Scale(std::stod(argv[2]));
+    return Fail("usage: kwin-tool screenshot | key CODE | scale VALUE");
 }
