@@ -194,28 +194,42 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         ExpectEndsCleanly(*run, before, "caps for escape");
         ASSERT_EQ(machine_->Run("sed -i 's/^XKBOPTIONS=.*/XKBOPTIONS=\"\"/' /etc/default/keyboard").status, 0);
     }
-    {
-        SCOPED_TRACE("a keyboard plugged in while it runs");
+    struct Plugged {
+        const char* name;
+        std::function<void(ConsoleMachine&)> plug;
+        std::function<void(ConsoleMachine&)> advance;
+        std::function<void(ConsoleMachine&)> quit;
+    };
+    const Plugged pluggedDevices[] = {
+        { "a keyboard plugged in while it runs", [](ConsoleMachine& machine) { machine.PlugKeyboard(); },
+            [](ConsoleMachine& machine) { machine.PressKeysOnPluggedKeyboard({ "spc" }); },
+            [](ConsoleMachine& machine) { machine.PressKeysOnPluggedKeyboard({ "esc" }); } },
+        { "a mouse plugged in while it runs", [](ConsoleMachine& machine) { machine.PlugMouse(); },
+            [](ConsoleMachine& machine) { machine.ClickOnPluggedMouse("left"); },
+            [](ConsoleMachine& machine) { machine.ClickOnPluggedMouse("right"); } },
+    };
+    for (const Plugged& device : pluggedDevices) {
+        SCOPED_TRACE(device.name);
         const std::vector<std::string> devices = InputDevices();
-        const ScreenImage before = MarkConsole(*machine_, "plugged keyboard");
-        auto run = StartOnRed("plugged keyboard");
-        machine_->PlugKeyboard();
+        const ScreenImage before = MarkConsole(*machine_, device.name);
+        auto run = StartOnRed(device.name);
+        device.plug(*machine_);
         std::string plugged;
         EXPECT_TRUE(window_test::WaitUntil(
             [&] {
-                for (const std::string& device : InputDevices())
-                    if (std::find(devices.begin(), devices.end(), device) == devices.end())
-                        plugged = device;
+                for (const std::string& node : InputDevices())
+                    if (std::find(devices.begin(), devices.end(), node) == devices.end())
+                        plugged = node;
                 return !plugged.empty();
             },
             guestPatience))
-            << "the guest never saw the plugged keyboard";
+            << "the guest never saw the plugged device";
         ASSERT_FALSE(plugged.empty());
         EXPECT_TRUE(run->WaitUntilHolds(plugged));
-        machine_->PressKeysOnPluggedKeyboard({ "spc" });
+        device.advance(*machine_);
         EXPECT_TRUE(run->WaitForScreen(Solid(green)));
-        machine_->PressKeysOnPluggedKeyboard({ "esc" });
-        ExpectEndsCleanly(*run, before, "plugged keyboard");
+        device.quit(*machine_);
+        ExpectEndsCleanly(*run, before, device.name);
     }
     // An ordinary user who may use the display, as a user at the console would start it.
     struct Access {

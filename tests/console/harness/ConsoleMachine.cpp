@@ -251,8 +251,13 @@ void ConsoleMachine::Type(const std::string& text)
 
 void ConsoleMachine::PlugKeyboard()
 {
-    // Bound to the screen, so that only the keys sent to the screen reach it.
-    Qmp(R"({"execute":"device_add","arguments":{"driver":"virtio-keyboard-pci","id":"plugged","display":"screen"}})");
+    // Bound to the screen, so that only the input sent to the screen reaches it.
+    Qmp(R"({"execute":"device_add","arguments":{"driver":"virtio-keyboard-pci","id":"plugged-keyboard","display":"screen"}})");
+}
+
+void ConsoleMachine::PlugMouse()
+{
+    Qmp(R"({"execute":"device_add","arguments":{"driver":"virtio-mouse-pci","id":"plugged-mouse","display":"screen"}})");
 }
 
 void ConsoleMachine::PressKeysOnPluggedKeyboard(const std::vector<std::string>& keys)
@@ -270,6 +275,13 @@ void ConsoleMachine::MouseButton(const std::string& button, bool down)
 {
     Qmp(R"({"execute":"input-send-event","arguments":{"events":[{"type":"btn","data":{"down":)"
         + std::string(down ? "true" : "false") + R"(,"button":")" + button + R"("}}]}})");
+}
+
+void ConsoleMachine::ClickOnPluggedMouse(const std::string& button)
+{
+    for (const bool down : { true, false })
+        Qmp(R"({"execute":"input-send-event","arguments":{"device":"screen","events":[{"type":"btn","data":{"down":)"
+            + std::string(down ? "true" : "false") + R"(,"button":")" + button + R"("}}]}})");
 }
 
 void ConsoleMachine::MoveMouse(int dx, int dy)

@@ -55,10 +55,13 @@ public:
     void PressKeys(const std::vector<std::string>& keys);
     // Types text of lower-case letters, digits, spaces and newlines, key by key.
     void Type(const std::string& text);
-    // Plugs a second keyboard in while the machine runs (virtio). PressKeys never reaches it;
-    // PressKeysOnPluggedKeyboard reaches only it.
+    // Plug a second keyboard or mouse in while the machine runs (virtio). PressKeys and
+    // MouseButton never reach them; PressKeysOnPluggedKeyboard and ClickOnPluggedMouse reach
+    // only them.
     void PlugKeyboard();
+    void PlugMouse();
     void PressKeysOnPluggedKeyboard(const std::vector<std::string>& keys);
+    void ClickOnPluggedMouse(const std::string& button);
     // button: "left", "right" or "middle".
     void MouseButton(const std::string& button, bool down);
     // Moves the mouse by dx, dy counts, as a hand on a relative mouse would.
