@@ -10,8 +10,8 @@
 namespace runtime {
 
 // What the window runtime needs from the platform it runs on: one window, the memory
-// it presents, its events and the pointer. Implemented by the SDL host and the
-// headless host used by the tests.
+// it presents, its events and the pointer. Implemented by one host per platform (in the
+// folders beside this one) and by the headless host used by the tests.
 class Host {
 public:
     virtual ~Host() = default;
