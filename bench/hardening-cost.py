@@ -8,7 +8,7 @@
 - Time: the advance benchmark's medians and the end-to-end start-up and Space medians, the
   two builds taking turns, several rounds; each figure is the median of its rounds.
 
-Usage: hardening-cost.py HARDENED_BUILD PLAIN_BUILD [--rounds N]
+Usage: hardening-cost.py HARDENED_BUILD PLAIN_BUILD [--rounds N] [--instructions-only]
 (tools/bench-hardening.sh builds both and runs this.)
 """
 
@@ -228,6 +228,7 @@ def main():
     parser.add_argument("hardened")
     parser.add_argument("plain")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--instructions-only", action="store_true", help="leave the timed rounds out")
     arguments = parser.parse_args()
     builds = {"hardened": os.path.abspath(arguments.hardened), "plain": os.path.abspath(arguments.plain)}
 
@@ -249,6 +250,8 @@ def main():
         print(f"(runs: hardened {', '.join(f'{run[0]:,}' for run in runs['hardened'])}; "
               f"plain {', '.join(f'{run[0]:,}' for run in runs['plain'])})")
 
+    if arguments.instructions_only:
+        return 0
     rounds = {kind: [] for kind in builds}
     for _ in range(arguments.rounds):
         for kind, build in builds.items():
