@@ -74,6 +74,9 @@ TEST(InputDevicesTest, DevicesThatComeAndGoWhileItRunsLeaveItWorking)
     ASSERT_TRUE(run.KeepsScreen(0, Solid(green)));
     ASSERT_TRUE(run.pointer.PlugIn());
     ASSERT_TRUE(run.PointAt(0, logical.width / 3, logical.height / 3));
+    // The compositor shows its own pointer until the program has had the pointer's enter and
+    // hidden it: from then on it stays hidden.
+    ASSERT_TRUE(run.WaitForScreen(0, Solid(green))) << "the pointer showed when it came back";
     EXPECT_TRUE(run.KeepsScreen(0, Solid(green))) << "the pointer showed when it came back";
     ASSERT_TRUE(run.pointer.Click());
     ASSERT_TRUE(run.WaitForScreen(0, Solid(blue)));
