@@ -147,22 +147,52 @@ build_deb() {
 
 # Depends holds the package of each library the binary loads, versioned as dpkg-shlibdeps
 # gives it, and nothing else: no development package and nothing written by hand.
+# The installed package that owns the file at path.
+package_owning() {
+    local path=$1 candidate owner
+    # With /usr merged a library is owned under one of its two names.
+    for candidate in "$path" "/usr$path" "${path#/usr}"; do
+        owner=$(dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion' | head -n 1 | cut -d: -f1)
+        [[ -n "$owner" ]] && { echo "$owner"; return 0; }
+    done
+    return 1
+}
+
+# Package names alone from a list of relations.
+relation_names() { tr ',|' '\n\n' <<<"$1" | sed -e 's/^ *//' -e 's/[ :].*//' | sed '/^$/d' | sort -u; }
+
+# A library the binary loads itself, by dlopen, is not among its NEEDED ones, so
+# dpkg-shlibdeps cannot see it; its soname stands in the binary as a string, and its package
+# must be recommended, or come with a package the binary depends on.
+check_recommends() {
+    local binary=$1 depends=$2 recommends=$3
+    local needed soname path owner package brought
+    needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    brought=$(relation_names "$recommends"; for package in $(relation_names "$depends"); do
+        echo "$package"; relation_names "$(dpkg-query -W -f='${Depends}, ${Pre-Depends}' "$package" 2>/dev/null)"
+    done)
+    # grep reads to the end (no -q), so that strings is not cut off with SIGPIPE.
+    for soname in $(strings -a "$binary" | grep -E '^lib[A-Za-z0-9_+.-]+\.so\.[0-9]+$' | sort -u); do
+        grep -qxF "$soname" <<<"$needed" && continue
+        path=$(ldconfig -p | awk -v name="$soname" '$1 == name { print $NF; exit }')
+        [[ -n "$path" ]] || { fail "the binary loads $soname, which is not installed here"; continue; }
+        owner=$(package_owning "$path") || { fail "no installed package owns $path ($soname)"; continue; }
+        grep -qxF "$owner" <<<"$brought" \
+            || fail "the binary loads $soname by itself, but neither Recommends nor Depends brings $owner"
+    done
+    return 0
+}
+
 check_depends() {
     local binary=$1 depends=$2
-    local owners=() soname path candidate owner
+    local owners=() soname path owner
     local libraries
     libraries=$(ldd "$binary")
     for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
         path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 } $1 ~ "/" name "$" { print $1 }' \
             <<<"$libraries" | head -n 1)
         [[ -n "$path" ]] || { fail "the binary needs $soname, which is not found"; continue; }
-        owner=
-        # With /usr merged a library is owned under one of its two names.
-        for candidate in "$path" "/usr$path" "${path#/usr}"; do
-            owner=$(dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion' | head -n 1 | cut -d: -f1) \
-                && [[ -n "$owner" ]] && break
-        done
-        [[ -n "$owner" ]] || { fail "no installed package owns $path ($soname)"; continue; }
+        owner=$(package_owning "$path") || { fail "no installed package owns $path ($soname)"; continue; }
         owners+=("$owner")
     done
     local expected listed
@@ -194,6 +224,9 @@ case "$mode" in
         depends=$(dpkg-deb -f "$deb" Depends)
         echo "Depends: $depends"
         check_depends "$work/root/usr/bin/displaytest" "$depends"
+        recommends=$(dpkg-deb -f "$deb" Recommends)
+        echo "Recommends: $recommends"
+        check_recommends "$work/root/usr/bin/displaytest" "$depends" "$recommends"
 
         # Every file the package carries, as dpkg would unpack it under /usr.
         listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort)
