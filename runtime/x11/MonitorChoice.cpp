@@ -1,0 +1,55 @@
+#include "runtime/x11/MonitorChoice.h"
+
+namespace runtime {
+
+namespace {
+
+bool HasPixels(const MonitorArea& monitor) { return monitor.width > 0 && monitor.height > 0; }
+
+std::optional<std::size_t> PrimaryOrFirst(std::span<const MonitorArea> monitors)
+{
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        if (!HasPixels(monitors[i]))
+            continue;
+        if (monitors[i].primary)
+            return i;
+        if (!first)
+            first = i;
+    }
+    return first;
+}
+
+std::optional<std::size_t> Holding(std::span<const MonitorArea> monitors, int x, int y)
+{
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (HasPixels(monitors[i]) && monitors[i].Contains(x, y))
+            return i;
+    return std::nullopt;
+}
+
+}
+
+std::optional<std::size_t> MonitorUnderPointer(
+    std::span<const MonitorArea> monitors, std::optional<std::pair<int, int>> pointer)
+{
+    if (pointer)
+        if (auto holding = Holding(monitors, pointer->first, pointer->second))
+            return holding;
+    return PrimaryOrFirst(monitors);
+}
+
+std::optional<std::size_t> SameMonitorAfterChange(std::span<const MonitorArea> monitors, const MonitorArea& shown)
+{
+    if (shown.name != 0)
+        for (std::size_t i = 0; i < monitors.size(); ++i)
+            if (monitors[i].name == shown.name && HasPixels(monitors[i]))
+                return i;
+    const long long centreX = shown.x + shown.width / 2;
+    const long long centreY = shown.y + shown.height / 2;
+    if (auto holding = Holding(monitors, static_cast<int>(centreX), static_cast<int>(centreY)))
+        return holding;
+    return PrimaryOrFirst(monitors);
+}
+
+}

@@ -1,0 +1,66 @@
+#include "runtime/x11/VisualChoice.h"
+
+#include <bit>
+#include <optional>
+
+namespace runtime {
+
+namespace {
+
+// The shift of an 8-bit channel mask on a byte boundary.
+std::optional<int> ByteShift(std::uint32_t mask)
+{
+    const int shift = std::countr_zero(mask);
+    if (mask == 0 || shift % 8 != 0 || mask >> shift != 0xFFu)
+        return std::nullopt;
+    return shift;
+}
+
+std::optional<PixelFormat> ExactFormat(const VisualOffer& offer, bool mostSignificantFirst)
+{
+    if (offer.visualClass != trueColorClass || (offer.depth != 24 && offer.depth != 32) || offer.bitsPerPixel != 32)
+        return std::nullopt;
+    const auto red = ByteShift(offer.redMask);
+    const auto green = ByteShift(offer.greenMask);
+    const auto blue = ByteShift(offer.blueMask);
+    if (!red || !green || !blue || *red == *green || *green == *blue || *red == *blue)
+        return std::nullopt;
+    // The canvas holds native little-endian words; a big-endian reader sees each byte mirrored.
+    const auto place = [mostSignificantFirst](int shift) { return mostSignificantFirst ? 24 - shift : shift; };
+    return PixelFormat { place(*red), place(*green), place(*blue) };
+}
+
+std::string Refusal(const VisualOffer* byDefault)
+{
+    const std::string tail = " cannot show the test colours exactly; 24 or 32 bits of TrueColor are needed";
+    if (!byDefault)
+        return "the display's colour format" + tail;
+    if (byDefault->visualClass != trueColorClass)
+        return std::string(byDefault->visualClass == 5 ? "a DirectColor" : "a colour-mapped") + " display of "
+            + std::to_string(byDefault->depth) + " bits" + tail;
+    return "a colour depth of " + std::to_string(byDefault->depth) + " bits" + tail;
+}
+
+}
+
+std::variant<ChosenVisual, std::string> ChooseVisual(
+    std::uint32_t defaultVisual, std::span<const VisualOffer> offers, bool imageMostSignificantFirst)
+{
+    const VisualOffer* byDefault = nullptr;
+    for (const VisualOffer& offer : offers)
+        if (offer.id == defaultVisual)
+            byDefault = &offer;
+    if (byDefault && byDefault->depth == 24)
+        if (const auto format = ExactFormat(*byDefault, imageMostSignificantFirst))
+            return ChosenVisual { byDefault->id, byDefault->depth, *format };
+    for (const VisualOffer& offer : offers)
+        if (offer.depth == 24)
+            if (const auto format = ExactFormat(offer, imageMostSignificantFirst))
+                return ChosenVisual { offer.id, offer.depth, *format };
+    if (byDefault)
+        if (const auto format = ExactFormat(*byDefault, imageMostSignificantFirst))
+            return ChosenVisual { byDefault->id, byDefault->depth, *format };
+    return Refusal(byDefault);
+}
+
+}

@@ -1,0 +1,166 @@
+#include "runtime/x11/X11Display.h"
+
+#include <xcb/shm.h>
+
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace runtime {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
+
+xcb_screen_t* ScreenNumber(const xcb_setup_t* setup, int number)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; screens.rem > 0; ++i, xcb_screen_next(&screens))
+        if (i == number)
+            return screens.data;
+    return nullptr;
+}
+
+std::vector<VisualOffer> VisualsOf(const xcb_setup_t* setup, const xcb_screen_t& screen)
+{
+    std::vector<VisualOffer> offers;
+    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths)) {
+        std::uint8_t bitsPerPixel = 0;
+        for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats))
+            if (formats.data->depth == depths.data->depth)
+                bitsPerPixel = formats.data->bits_per_pixel;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
+            offers.push_back({ visuals.data->visual_id, visuals.data->_class, depths.data->depth, bitsPerPixel,
+                visuals.data->red_mask, visuals.data->green_mask, visuals.data->blue_mask });
+    }
+    return offers;
+}
+
+// File descriptors pass only over a local socket.
+bool LocalSocket(xcb_connection_t* connection)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    return getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) == 0
+        && address.ss_family == AF_UNIX;
+}
+
+bool Lists(const xcb_get_property_reply_t* reply, xcb_atom_t atom)
+{
+    if (!reply || reply->format != 32 || atom == XCB_ATOM_NONE)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    for (int i = 0; i < count; ++i)
+        if (atoms[i] == atom)
+            return true;
+    return false;
+}
+
+xcb_window_t WindowIn(const xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply) < 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+}
+
+xcb_get_property_cookie_t RootProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom)
+{
+    return xcb_get_property(connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+}
+
+}
+
+std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen)
+{
+    std::vector<MonitorArea> monitors;
+    if (reply)
+        for (auto each = xcb_randr_get_monitors_monitors_iterator(reply); each.rem > 0;
+             xcb_randr_monitor_info_next(&each)) {
+            const xcb_randr_monitor_info_t& info = *each.data;
+            monitors.push_back({ info.name, info.x, info.y, info.width, info.height,
+                static_cast<int>(info.width_in_millimeters), info.primary != 0 });
+        }
+    if (monitors.empty())
+        monitors.push_back({ 0, 0, 0, screen.width_in_pixels, screen.height_in_pixels,
+            screen.width_in_millimeters, true });
+    return monitors;
+}
+
+std::variant<X11Display, std::string> LearnDisplay(xcb_connection_t* connection, int screenNumber)
+{
+    X11Display display;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    display.screen = ScreenNumber(setup, screenNumber);
+    if (!display.screen)
+        return "the X server has no screen " + std::to_string(screenNumber);
+    const xcb_screen_t& screen = *display.screen;
+    const std::vector<VisualOffer> offers = VisualsOf(setup, screen);
+    auto visual = ChooseVisual(screen.root_visual, offers, setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST);
+    if (auto* refusal = std::get_if<std::string>(&visual))
+        return *refusal;
+    display.visual = std::get<ChosenVisual>(visual);
+
+    // First batch: the atoms, the extensions, the pointer.
+    X11AtomRequests atoms(connection);
+    xcb_prefetch_extension_data(connection, &xcb_randr_id);
+    xcb_prefetch_extension_data(connection, &xcb_shm_id);
+    xcb_prefetch_maximum_request_length(connection);
+    const auto pointerCookie = xcb_query_pointer(connection, screen.root);
+    display.atoms = atoms.Collect();
+    const X11Atoms& named = display.atoms;
+    const ReplyOf<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointerCookie, nullptr));
+    if (pointer && pointer->same_screen)
+        display.pointer = std::pair<int, int> { pointer->root_x, pointer->root_y };
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+
+    // Second batch: the versions, the monitors (an error where RandR is older than 1.5) and
+    // the window manager's word on what it supports.
+    std::optional<xcb_randr_query_version_cookie_t> randrVersion;
+    std::optional<xcb_randr_get_monitors_cookie_t> monitorsCookie;
+    if (randr && randr->present) {
+        randrVersion = xcb_randr_query_version(connection, 1, 5);
+        monitorsCookie = xcb_randr_get_monitors(connection, screen.root, 1);
+    }
+    std::optional<xcb_shm_query_version_cookie_t> shmVersion;
+    if (shm && shm->present)
+        shmVersion = xcb_shm_query_version(connection);
+    const auto check = RootProperty(connection, screen.root, named.netSupportingWmCheck);
+    const auto supported = RootProperty(connection, screen.root, named.netSupported);
+
+    bool randr15 = false;
+    if (randrVersion) {
+        const ReplyOf<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(connection, *randrVersion, nullptr));
+        randr15 = version && (version->major_version > 1 || version->minor_version >= 5);
+        if (version && version->major_version >= 1 && version->minor_version >= 2)
+            display.randrFirstEvent = randr->first_event;
+    }
+    if (monitorsCookie) {
+        xcb_generic_error_t* error = nullptr;
+        const ReplyOf<xcb_randr_get_monitors_reply_t> monitors(
+            xcb_randr_get_monitors_reply(connection, *monitorsCookie, &error));
+        std::free(error);
+        display.monitors = MonitorsOf(randr15 ? monitors.get() : nullptr, screen);
+    } else {
+        display.monitors = MonitorsOf(nullptr, screen);
+    }
+    if (shmVersion) {
+        const ReplyOf<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(connection, *shmVersion, nullptr));
+        display.sharedMemoryByFile = version
+            && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2))
+            && LocalSocket(connection);
+    }
+    const ReplyOf<xcb_get_property_reply_t> checkReply(xcb_get_property_reply(connection, check, nullptr));
+    const ReplyOf<xcb_get_property_reply_t> supportedReply(xcb_get_property_reply(connection, supported, nullptr));
+    display.windowManager = WindowIn(checkReply.get()) != XCB_WINDOW_NONE;
+    display.fullscreenMonitors = display.windowManager && Lists(supportedReply.get(), named.netWmFullscreenMonitors);
+    return display;
+}
+
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "runtime/x11/MonitorChoice.h"
+#include "runtime/x11/VisualChoice.h"
+#include "runtime/x11/X11Atoms.h"
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace runtime {
+
+// What the program needs to know of the X screen it runs on, learnt at start in a few
+// batches of requests (each batch sent whole, then its replies collected).
+struct X11Display {
+    xcb_screen_t* screen = nullptr; // the screen DISPLAY names
+    ChosenVisual visual;
+    X11Atoms atoms {};
+    std::vector<MonitorArea> monitors;
+    std::optional<std::pair<int, int>> pointer; // on this screen's root
+    bool windowManager = false;                 // an EWMH window manager runs
+    bool fullscreenMonitors = false;            // and it places a full-screen window by monitor
+    bool sharedMemoryByFile = false;            // MIT-SHM 1.2 over a local socket
+    std::uint8_t randrFirstEvent = 0;           // 0 without RandR
+};
+
+// The screen, its visual and monitors, the pointer and the window manager, or why the
+// screen cannot be used.
+[[nodiscard]] std::variant<X11Display, std::string> LearnDisplay(xcb_connection_t* connection, int screenNumber);
+
+// The monitors of RandR 1.5 in a reply (null: none known), else the whole screen.
+[[nodiscard]] std::vector<MonitorArea> MonitorsOf(
+    const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen);
+
+}
