@@ -2,8 +2,8 @@
 #include "runtime/Application.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/kms/KmsHost.h"
-#include "runtime/sdl/SdlHost.h"
 #include "runtime/wayland/WaylandHost.h"
+#include "runtime/x11/X11Host.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -28,7 +28,7 @@ std::unique_ptr<runtime::Host> ChooseHost()
     if (auto wayland = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID))
         return wayland;
     if (Set("DISPLAY"))
-        return std::make_unique<runtime::SdlHost>();
+        return std::make_unique<runtime::X11Host>();
     // No desktop: the text console, which says in one line when it has no screen to offer.
     return std::make_unique<runtime::KmsHost>();
 }

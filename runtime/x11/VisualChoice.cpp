@@ -16,7 +16,7 @@ std::optional<int> ByteShift(std::uint32_t mask)
     return shift;
 }
 
-std::optional<PixelFormat> ExactFormat(const VisualOffer& offer, bool mostSignificantFirst)
+std::optional<ChosenVisual> Exact(const VisualOffer& offer, bool mostSignificantFirst)
 {
     if (offer.visualClass != trueColorClass || (offer.depth != 24 && offer.depth != 32) || offer.bitsPerPixel != 32)
         return std::nullopt;
@@ -25,9 +25,11 @@ std::optional<PixelFormat> ExactFormat(const VisualOffer& offer, bool mostSignif
     const auto blue = ByteShift(offer.blueMask);
     if (!red || !green || !blue || *red == *green || *green == *blue || *red == *blue)
         return std::nullopt;
-    // The canvas holds native little-endian words; a big-endian reader sees each byte mirrored.
-    const auto place = [mostSignificantFirst](int shift) { return mostSignificantFirst ? 24 - shift : shift; };
-    return PixelFormat { place(*red), place(*green), place(*blue) };
+    // The canvas holds words in this machine's byte order; a server that reads them in the other
+    // order sees each byte mirrored.
+    const bool mirrored = mostSignificantFirst != (std::endian::native == std::endian::big);
+    const auto place = [mirrored](int shift) { return mirrored ? 24 - shift : shift; };
+    return ChosenVisual { offer.id, offer.depth, { place(*red), place(*green), place(*blue) }, { *red, *green, *blue } };
 }
 
 std::string Refusal(const VisualOffer* byDefault)
@@ -51,15 +53,15 @@ std::variant<ChosenVisual, std::string> ChooseVisual(
         if (offer.id == defaultVisual)
             byDefault = &offer;
     if (byDefault && byDefault->depth == 24)
-        if (const auto format = ExactFormat(*byDefault, imageMostSignificantFirst))
-            return ChosenVisual { byDefault->id, byDefault->depth, *format };
+        if (const auto chosen = Exact(*byDefault, imageMostSignificantFirst))
+            return *chosen;
     for (const VisualOffer& offer : offers)
         if (offer.depth == 24)
-            if (const auto format = ExactFormat(offer, imageMostSignificantFirst))
-                return ChosenVisual { offer.id, offer.depth, *format };
+            if (const auto chosen = Exact(offer, imageMostSignificantFirst))
+                return *chosen;
     if (byDefault)
-        if (const auto format = ExactFormat(*byDefault, imageMostSignificantFirst))
-            return ChosenVisual { byDefault->id, byDefault->depth, *format };
+        if (const auto chosen = Exact(*byDefault, imageMostSignificantFirst))
+            return *chosen;
     return Refusal(byDefault);
 }
 

@@ -25,7 +25,8 @@ inline constexpr std::uint8_t trueColorClass = 4;
 struct ChosenVisual {
     std::uint32_t id = 0;
     std::uint8_t depth = 0;
-    PixelFormat format;
+    PixelFormat format;      // of the words in the frame's memory
+    PixelFormat pixelValues; // of a pixel value in a request (a fill colour)
 };
 
 // A visual whose pixels show the test colours exactly: TrueColor, 8 bits a channel on byte

@@ -39,13 +39,12 @@ X11AtomRequests::X11AtomRequests(xcb_connection_t* connection)
         cookies_[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
 }
 
-X11Atoms X11AtomRequests::Collect()
+X11Atoms X11AtomRequests::Collect(X11Inbox& inbox)
 {
     xcb_atom_t atoms[std::size(atomNames)];
     for (std::size_t i = 0; i < std::size(atomNames); ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookies_[i], nullptr);
-        atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
-        std::free(reply);
+        const auto reply = inbox.Await<xcb_intern_atom_reply_t>(cookies_[i].sequence);
+        atoms[i] = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
     }
     X11Atoms named;
     std::memcpy(&named, atoms, sizeof named);

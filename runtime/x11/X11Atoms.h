@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/x11/X11Inbox.h"
+
 #include <xcb/xcb.h>
 
 namespace runtime {
@@ -31,7 +33,7 @@ class X11AtomRequests {
 public:
     explicit X11AtomRequests(xcb_connection_t* connection);
     // Atoms whose reply failed are None.
-    [[nodiscard]] X11Atoms Collect();
+    [[nodiscard]] X11Atoms Collect(X11Inbox& inbox);
 
 private:
     xcb_connection_t* connection_;

@@ -173,8 +173,11 @@ X11Connect ConnectToDisplay(const std::string& displayName)
     auto attempt = std::make_shared<Attempt>();
     attempt->displayName = displayName;
     attempt->done = eventfd(0, EFD_CLOEXEC);
-    if (attempt->done < 0)
-        return { .error = ErrnoText(errno) };
+    if (attempt->done < 0) {
+        X11Connect failed;
+        failed.error = ErrnoText(errno);
+        return failed;
+    }
     StderrCapture printed;
     bool signalled = false;
     try {
@@ -185,16 +188,23 @@ X11Connect ConnectToDisplay(const std::string& displayName)
     }
     if (signalled) {
         printed.Restore();
-        return { .exitSignalled = true };
+        X11Connect ended;
+        ended.exitSignalled = true;
+        return ended;
     }
     const std::string said = printed.Take();
     xcb_connection_t* connection = attempt->connection;
     if (const int kind = xcb_connection_has_error(connection)) {
         std::string reason = Failure(displayName, kind, attempt->lastErrno, said);
         xcb_disconnect(connection);
-        return { .error = std::move(reason) };
+        X11Connect failed;
+        failed.error = std::move(reason);
+        return failed;
     }
-    return { .connection = connection, .screenNumber = attempt->screenNumber };
+    X11Connect connected;
+    connected.connection = connection;
+    connected.screenNumber = attempt->screenNumber;
+    return connected;
 }
 
 }

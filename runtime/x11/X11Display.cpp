@@ -11,11 +11,6 @@ namespace runtime {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
-
 xcb_screen_t* ScreenNumber(const xcb_setup_t* setup, int number)
 {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
@@ -75,6 +70,13 @@ xcb_get_property_cookie_t RootProperty(xcb_connection_t* connection, xcb_window_
 
 }
 
+WindowManagerSupport WindowManagerSupportOf(
+    const xcb_get_property_reply_t* check, const xcb_get_property_reply_t* supported, const X11Atoms& atoms)
+{
+    const bool present = WindowIn(check) != XCB_WINDOW_NONE;
+    return { present, present && Lists(supported, atoms.netWmFullscreenMonitors) };
+}
+
 std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen)
 {
     std::vector<MonitorArea> monitors;
@@ -91,7 +93,7 @@ std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply,
     return monitors;
 }
 
-std::variant<X11Display, std::string> LearnDisplay(xcb_connection_t* connection, int screenNumber)
+std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connection_t* connection, int screenNumber)
 {
     X11Display display;
     const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -111,9 +113,9 @@ std::variant<X11Display, std::string> LearnDisplay(xcb_connection_t* connection,
     xcb_prefetch_extension_data(connection, &xcb_shm_id);
     xcb_prefetch_maximum_request_length(connection);
     const auto pointerCookie = xcb_query_pointer(connection, screen.root);
-    display.atoms = atoms.Collect();
+    display.atoms = atoms.Collect(inbox);
     const X11Atoms& named = display.atoms;
-    const ReplyOf<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointerCookie, nullptr));
+    const auto pointer = inbox.Await<xcb_query_pointer_reply_t>(pointerCookie.sequence);
     if (pointer && pointer->same_screen)
         display.pointer = std::pair<int, int> { pointer->root_x, pointer->root_y };
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
@@ -135,31 +137,28 @@ std::variant<X11Display, std::string> LearnDisplay(xcb_connection_t* connection,
 
     bool randr15 = false;
     if (randrVersion) {
-        const ReplyOf<xcb_randr_query_version_reply_t> version(
-            xcb_randr_query_version_reply(connection, *randrVersion, nullptr));
+        const auto version = inbox.Await<xcb_randr_query_version_reply_t>(randrVersion->sequence);
         randr15 = version && (version->major_version > 1 || version->minor_version >= 5);
         if (version && version->major_version >= 1 && version->minor_version >= 2)
             display.randrFirstEvent = randr->first_event;
     }
     if (monitorsCookie) {
-        xcb_generic_error_t* error = nullptr;
-        const ReplyOf<xcb_randr_get_monitors_reply_t> monitors(
-            xcb_randr_get_monitors_reply(connection, *monitorsCookie, &error));
-        std::free(error);
+        const auto monitors = inbox.Await<xcb_randr_get_monitors_reply_t>(monitorsCookie->sequence);
         display.monitors = MonitorsOf(randr15 ? monitors.get() : nullptr, screen);
     } else {
         display.monitors = MonitorsOf(nullptr, screen);
     }
     if (shmVersion) {
-        const ReplyOf<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(connection, *shmVersion, nullptr));
+        const auto version = inbox.Await<xcb_shm_query_version_reply_t>(shmVersion->sequence);
         display.sharedMemoryByFile = version
             && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2))
             && LocalSocket(connection);
     }
-    const ReplyOf<xcb_get_property_reply_t> checkReply(xcb_get_property_reply(connection, check, nullptr));
-    const ReplyOf<xcb_get_property_reply_t> supportedReply(xcb_get_property_reply(connection, supported, nullptr));
-    display.windowManager = WindowIn(checkReply.get()) != XCB_WINDOW_NONE;
-    display.fullscreenMonitors = display.windowManager && Lists(supportedReply.get(), named.netWmFullscreenMonitors);
+    const auto checkReply = inbox.Await<xcb_get_property_reply_t>(check.sequence);
+    const auto supportedReply = inbox.Await<xcb_get_property_reply_t>(supported.sequence);
+    const WindowManagerSupport support = WindowManagerSupportOf(checkReply.get(), supportedReply.get(), named);
+    display.windowManager = support.present;
+    display.fullscreenMonitors = support.fullscreenMonitors;
     return display;
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/x11/MonitorChoice.h"
 #include "runtime/x11/VisualChoice.h"
 #include "runtime/x11/X11Atoms.h"
+#include "runtime/x11/X11Inbox.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -31,7 +32,16 @@ struct X11Display {
 
 // The screen, its visual and monitors, the pointer and the window manager, or why the
 // screen cannot be used.
-[[nodiscard]] std::variant<X11Display, std::string> LearnDisplay(xcb_connection_t* connection, int screenNumber);
+[[nodiscard]] std::variant<X11Display, std::string> LearnDisplay(
+    X11Inbox& inbox, xcb_connection_t* connection, int screenNumber);
+
+struct WindowManagerSupport {
+    bool present = false;            // an EWMH window manager runs
+    bool fullscreenMonitors = false; // and it places a full-screen window by monitor
+};
+// From the root's _NET_SUPPORTING_WM_CHECK and _NET_SUPPORTED.
+[[nodiscard]] WindowManagerSupport WindowManagerSupportOf(
+    const xcb_get_property_reply_t* check, const xcb_get_property_reply_t* supported, const X11Atoms& atoms);
 
 // The monitors of RandR 1.5 in a reply (null: none known), else the whole screen.
 [[nodiscard]] std::vector<MonitorArea> MonitorsOf(

@@ -71,16 +71,15 @@ Canvas X11Frame::View() const
     return { pixels_, width_, height_, width_, target_.format };
 }
 
-std::optional<std::string> X11Frame::ConfirmSharing()
+std::optional<std::string> X11Frame::ConfirmSharing(X11Inbox& inbox)
 {
     if (!attach_)
         return std::nullopt;
-    xcb_generic_error_t* error = xcb_request_check(target_.connection, *attach_);
+    const ReplyOf<xcb_generic_error_t> error = inbox.AwaitCheck(*attach_);
     attach_.reset();
     if (!error)
         return std::nullopt;
     const int code = error->error_code;
-    std::free(error);
     segment_ = 0; // never attached: nothing to detach
     return "the X server refused the frame's shared memory (error " + std::to_string(code) + ")";
 }

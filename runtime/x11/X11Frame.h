@@ -1,7 +1,9 @@
 #pragma once
 
 #include "runtime/Canvas.h"
+#include "runtime/x11/X11Inbox.h"
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstddef>
@@ -45,7 +47,7 @@ public:
 
     // Waits for the server's word on the segment; on a refusal the frame goes by image
     // requests from then on. The reason when it was refused.
-    std::optional<std::string> ConfirmSharing();
+    std::optional<std::string> ConfirmSharing(X11Inbox& inbox);
 
     // Sends the whole frame. With shared memory the server reads the frame after this
     // returns: the caller must have its reply to a later request before drawing again.

@@ -2,7 +2,8 @@
 
 #include "runtime/xkb/KeysymKeyCode.h"
 
-#include <xcb/xkb.h>
+#include "runtime/x11/XcbXkb.h"
+
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdlib>
@@ -18,9 +19,12 @@ std::unique_ptr<X11Keyboard> X11Keyboard::Start(xcb_connection_t* connection)
     const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
     if (device < 0)
         return nullptr;
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    xkb_context* context = xkb_context_new(
+        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
     if (!context)
         return nullptr;
+    // A keymap the server cannot give is the program's to report, in its own line.
+    xkb_context_set_log_fn(context, [](xkb_context*, xkb_log_level, const char*, va_list) { });
 
     constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS

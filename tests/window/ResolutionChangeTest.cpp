@@ -1,8 +1,8 @@
 // The display changes resolution while the program runs (through RandR, as a display
 // settings tool does it). A window manager then gives a full-screen window the new size:
 // the program fills it at once, keeps a pattern it has drawn as it was, and draws the
-// pattern for the new size on its next visit. Without a window manager nothing resizes
-// the window; the program goes on, its window as it was, and input still works.
+// pattern for the new size on its next visit. Without a window manager the program gives
+// its window the new size itself, and input still works.
 
 #include "harness/ExpectedScreens.h"
 #include "harness/WindowControl.h"
@@ -19,18 +19,6 @@ namespace {
 constexpr ScreenSize framebufferSize { 1280, 1024 };
 constexpr ScreenSize startSize { 1024, 768 };
 constexpr ScreenSize smallerSize { 800, 600 };
-
-// Passes if the top-left area of the screen has colour and everything else the bare root.
-ScreenCheck WindowOnlyIn(ScreenSize area, Rgb colour)
-{
-    return [area, colour](const ScreenImage& image) {
-        ScreenImage expected(image.Size(), bareRootColour);
-        for (int y = 0; y < std::min(area.height, image.Height()); ++y)
-            for (int x = 0; x < std::min(area.width, image.Width()); ++x)
-                expected.Set(x, y, colour);
-        return MatchesImage(image, expected);
-    };
-}
 
 // Xvfb with room to grow, set to the start size before the program starts.
 struct ResizableDisplay {
@@ -88,17 +76,18 @@ TEST_F(ResolutionChangeTest, FillsTheNewSizeTheWindowManagerGivesIt)
     ExpectEscapeEndsIt();
 }
 
-TEST_F(ResolutionChangeTest, GoesOnWhenNothingResizesTheWindow)
+TEST_F(ResolutionChangeTest, FollowsTheNewSizeItselfWithoutAWindowManager)
 {
     ChangeResolution(display.client, framebufferSize);
-    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(startSize, red)));
+    EXPECT_TRUE(WaitForScreen(Solid(red))) << "the window did not grow with the screen";
     display.client.MovePointer(100, 100);
     Advance(display.client, 1);
-    EXPECT_TRUE(WaitForScreen(WindowOnlyIn(startSize, green)));
+    EXPECT_TRUE(WaitForScreen(Solid(green)));
 
     ChangeResolution(display.client, smallerSize);
     EXPECT_TRUE(WaitForScreen(Solid(green)));
     Advance(display.client, model::advancesToPattern - 1);
-    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(startSize, smallerSize))));
+    EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(smallerSize, smallerSize))))
+        << "the pattern's edges are not those of the smaller screen";
     ExpectEscapeEndsIt();
 }

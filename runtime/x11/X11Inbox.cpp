@@ -1,0 +1,108 @@
+#include "runtime/x11/X11Inbox.h"
+
+#include "runtime/ExitSignals.h"
+#include "runtime/RuntimeError.h"
+#include "runtime/x11/X11Connection.h"
+
+#include <xcb/xcbext.h>
+
+#include <poll.h>
+
+#include <cerrno>
+
+namespace runtime {
+
+void X11Inbox::ThrowIfBroken() const
+{
+    if (const int error = xcb_connection_has_error(connection_))
+        throw RuntimeError("talking to the display", BrokenConnectionReason(error));
+}
+
+bool X11Inbox::WaitForData()
+{
+    if (exitSignalled_)
+        return false;
+    ThrowIfBroken();
+    pollfd watched[2] = { { xcb_get_file_descriptor(connection_), POLLIN, 0 }, { ExitSignalFd(), POLLIN, 0 } };
+    const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+    for (;;) {
+        if (poll(watched, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw RuntimeError("waiting for the display", ErrnoText(errno));
+        }
+        if (count == 2 && watched[1].revents && TakeExitSignals()) {
+            exitSignalled_ = true;
+            return false;
+        }
+        if (watched[0].revents)
+            return true;
+    }
+}
+
+EventOf X11Inbox::Next(bool wait)
+{
+    for (;;) {
+        // Looked at before every event, so that a signal is not held up behind a flood of input.
+        if (exitSignalled_ || TakeExitSignals()) {
+            exitSignalled_ = true;
+            return nullptr;
+        }
+        if (!early_.empty()) {
+            EventOf event = std::move(early_.front());
+            early_.pop_front();
+            return event;
+        }
+        // Reads the socket, without blocking, once the events already read are taken.
+        if (EventOf event { xcb_poll_for_event(connection_) })
+            return event;
+        ThrowIfBroken();
+        if (!wait)
+            return nullptr;
+        if (xcb_flush(connection_) <= 0)
+            ThrowIfBroken();
+        if (!WaitForData())
+            return nullptr;
+    }
+}
+
+void* X11Inbox::AwaitReply(unsigned sequence)
+{
+    if (xcb_flush(connection_) <= 0)
+        ThrowIfBroken();
+    void* reply = nullptr;
+    const auto arrived = [&] {
+        xcb_generic_error_t* error = nullptr;
+        const bool done = xcb_poll_for_reply(connection_, sequence, &reply, &error);
+        std::free(error);
+        ThrowIfBroken();
+        return done;
+    };
+    for (;;) {
+        if (arrived())
+            return reply;
+        // The reply may sit behind events: those are read and kept in order.
+        if (EventOf event { xcb_poll_for_event(connection_) }) {
+            early_.push_back(std::move(event));
+            continue;
+        }
+        ThrowIfBroken();
+        // What the socket had is read by now, and the reply may have been in it.
+        if (arrived())
+            return reply;
+        if (!WaitForData())
+            return nullptr;
+    }
+}
+
+ReplyOf<xcb_generic_error_t> X11Inbox::AwaitCheck(xcb_void_cookie_t cookie)
+{
+    // A request without a reply is known done once a later one is answered.
+    const xcb_get_input_focus_cookie_t later = xcb_get_input_focus(connection_);
+    ReplyOf<xcb_get_input_focus_reply_t> done(Await<xcb_get_input_focus_reply_t>(later.sequence));
+    if (!done)
+        return nullptr;
+    return ReplyOf<xcb_generic_error_t>(xcb_request_check(connection_, cookie)); // answered by now
+}
+
+}

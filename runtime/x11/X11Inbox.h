@@ -1,0 +1,55 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+namespace runtime {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
+using EventOf = ReplyOf<xcb_generic_event_t>;
+
+// What comes from the X server, in the order it was sent, waited for so that an exit signal
+// always ends the wait: the program never blocks on the server where a signal cannot reach it.
+// libxcb reads the socket only once the events it holds are taken, so however fast input comes
+// the program holds a bounded amount of it; the rest waits in the server.
+class X11Inbox {
+public:
+    explicit X11Inbox(xcb_connection_t* connection)
+        : connection_(connection)
+    {
+    }
+
+    // The next event. `wait`: blocks until there is one, else null when none has arrived.
+    // Null as well once an exit signal came (ExitSignalled). Throws RuntimeError when the
+    // connection is broken.
+    [[nodiscard]] EventOf Next(bool wait);
+
+    // The reply to request `sequence` (already sent: Await flushes), or null when it brought an
+    // error or an exit signal came first. Events that arrive before it are kept for Next.
+    template <typename Reply> [[nodiscard]] ReplyOf<Reply> Await(unsigned sequence)
+    {
+        return ReplyOf<Reply>(static_cast<Reply*>(AwaitReply(sequence)));
+    }
+    // The error of a checked request without a reply; null when it succeeded (or an exit signal came).
+    [[nodiscard]] ReplyOf<xcb_generic_error_t> AwaitCheck(xcb_void_cookie_t cookie);
+
+    [[nodiscard]] bool ExitSignalled() const { return exitSignalled_; }
+
+private:
+    void* AwaitReply(unsigned sequence);
+    // Waits until the socket has data or an exit signal came; false for the signal.
+    bool WaitForData();
+    void ThrowIfBroken() const;
+
+    xcb_connection_t* connection_;
+    std::deque<EventOf> early_; // came while a reply was awaited
+    bool exitSignalled_ = false;
+};
+
+}
