@@ -29,7 +29,8 @@ std::optional<ChosenVisual> Exact(const VisualOffer& offer, bool mostSignificant
     // order sees each byte mirrored.
     const bool mirrored = mostSignificantFirst != (std::endian::native == std::endian::big);
     const auto place = [mirrored](int shift) { return mirrored ? 24 - shift : shift; };
-    return ChosenVisual { offer.id, offer.depth, { place(*red), place(*green), place(*blue) }, { *red, *green, *blue } };
+    return ChosenVisual { offer.id, offer.depth, { place(*red), place(*green), place(*blue) },
+        { *red, *green, *blue } };
 }
 
 std::string Refusal(const VisualOffer* byDefault)

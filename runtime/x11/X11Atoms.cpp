@@ -36,7 +36,8 @@ X11AtomRequests::X11AtomRequests(xcb_connection_t* connection)
     : connection_(connection)
 {
     for (std::size_t i = 0; i < std::size(atomNames); ++i)
-        cookies_[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
+        cookies_[i]
+            = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
 }
 
 X11Atoms X11AtomRequests::Collect(X11Inbox& inbox)

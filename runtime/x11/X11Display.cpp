@@ -1,10 +1,12 @@
 #include "runtime/x11/X11Display.h"
 
 #include <xcb/shm.h>
+#include <xcb/xcbext.h>
 
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace runtime {
@@ -70,6 +72,23 @@ xcb_get_property_cookie_t RootProperty(xcb_connection_t* connection, xcb_window_
 
 }
 
+xcb_randr_get_monitors_cookie_t RequestMonitors(xcb_connection_t* connection, xcb_window_t root)
+{
+    // libxcb-randr's own request leaves the three bytes after get_active unset: sent as they are,
+    // whatever was on the stack goes to the server. Built here with every byte set.
+    xcb_randr_get_monitors_request_t request;
+    std::memset(&request, 0, sizeof request);
+    request.window = root;
+    request.get_active = 1;
+    static const xcb_protocol_request_t protocol { 2, &xcb_randr_id, XCB_RANDR_GET_MONITORS, 0 };
+    iovec parts[4];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    parts[3].iov_base = nullptr;
+    parts[3].iov_len = (4 - sizeof request % 4) % 4;
+    return { xcb_send_request(connection, 0, parts + 2, &protocol) };
+}
+
 WindowManagerSupport WindowManagerSupportOf(
     const xcb_get_property_reply_t* check, const xcb_get_property_reply_t* supported, const X11Atoms& atoms)
 {
@@ -88,8 +107,8 @@ std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply,
                 static_cast<int>(info.width_in_millimeters), info.primary != 0 });
         }
     if (monitors.empty())
-        monitors.push_back({ 0, 0, 0, screen.width_in_pixels, screen.height_in_pixels,
-            screen.width_in_millimeters, true });
+        monitors.push_back(
+            { 0, 0, 0, screen.width_in_pixels, screen.height_in_pixels, screen.width_in_millimeters, true });
     return monitors;
 }
 
@@ -127,7 +146,7 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     std::optional<xcb_randr_get_monitors_cookie_t> monitorsCookie;
     if (randr && randr->present) {
         randrVersion = xcb_randr_query_version(connection, 1, 5);
-        monitorsCookie = xcb_randr_get_monitors(connection, screen.root, 1);
+        monitorsCookie = RequestMonitors(connection, screen.root);
     }
     std::optional<xcb_shm_query_version_cookie_t> shmVersion;
     if (shm && shm->present)

@@ -43,6 +43,9 @@ struct WindowManagerSupport {
 [[nodiscard]] WindowManagerSupport WindowManagerSupportOf(
     const xcb_get_property_reply_t* check, const xcb_get_property_reply_t* supported, const X11Atoms& atoms);
 
+// RandR 1.5's request for the active monitors of the screen of `root`.
+[[nodiscard]] xcb_randr_get_monitors_cookie_t RequestMonitors(xcb_connection_t* connection, xcb_window_t root);
+
 // The monitors of RandR 1.5 in a reply (null: none known), else the whole screen.
 [[nodiscard]] std::vector<MonitorArea> MonitorsOf(
     const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen);

@@ -107,8 +107,8 @@ void X11Frame::PutByRequests()
     for (int top = 0; top < height_; top += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, height_ - top);
         xcb_put_image(target_.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, target_.window, target_.context,
-            static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top),
-            0, target_.depth, static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
+            static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0,
+            target_.depth, static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
             reinterpret_cast<const std::uint8_t*>(pixels_ + static_cast<std::ptrdiff_t>(top) * width_));
     }
 }

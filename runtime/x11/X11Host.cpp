@@ -3,7 +3,6 @@
 #include "runtime/x11/X11Host.h"
 
 #include "runtime/RuntimeError.h"
-#include "runtime/XpmImage.h"
 #include "runtime/x11/X11Connection.h"
 #include "runtime/x11/X11Input.h"
 #include "runtime/x11/X11WindowManager.h"
@@ -36,22 +35,6 @@ float TwipsPerPixelOf(const MonitorArea& monitor)
     if (dotsPerInch < 24 || dotsPerInch > 2400)
         return twipsPerInch / 96;
     return twipsPerInch / dotsPerInch;
-}
-
-// The icon's pictures as the window manager takes them; the decoded pixels live in `images`.
-std::variant<std::vector<IconPicture>, std::string> IconPictures(
-    const DesignedProperties& properties, std::vector<Image>& images)
-{
-    std::vector<IconPicture> pictures;
-    images.reserve(properties.icon.size());
-    for (const char* const* xpm : properties.icon) {
-        XpmDecodeResult decoded = DecodeXpm(xpm);
-        if (!decoded.image)
-            return "the window icon is broken: " + decoded.error;
-        images.push_back(std::move(*decoded.image));
-        pictures.push_back({ images.back().width, images.back().height, images.back().argb });
-    }
-    return pictures;
 }
 
 bool IsFocusFallback(const xcb_focus_in_event_t& event)
@@ -118,11 +101,6 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         place.y = monitor_.y + (monitor_.height - place.height) / 2;
     }
 
-    std::vector<Image> iconImages;
-    auto icons = IconPictures(properties, iconImages);
-    if (auto* broken = std::get_if<std::string>(&icons))
-        return *broken;
-
     xcb_colormap_t colormap = screen.default_colormap;
     if (display_.visual.id != screen.root_visual) {
         colormap = xcb_generate_id(connection_);
@@ -142,8 +120,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
                 | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
-    DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen_,
-        std::get<std::vector<IconPicture>>(icons));
+    DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen_);
 
     context_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, context_, window_, 0, nullptr);
@@ -428,8 +405,7 @@ void X11Host::CheckPlacement()
     const xcb_window_t root = display_.screen->root;
     const auto origin = xcb_translate_coordinates(connection_, window_, root, 0, 0);
     const auto geometry = xcb_get_geometry(connection_, window_);
-    const auto state
-        = xcb_get_property(connection_, 0, window_, display_.atoms.netWmState, XCB_ATOM_ATOM, 0, 64);
+    const auto state = xcb_get_property(connection_, 0, window_, display_.atoms.netWmState, XCB_ATOM_ATOM, 0, 64);
     const auto at = inbox_->Await<xcb_translate_coordinates_reply_t>(origin.sequence);
     const auto size = inbox_->Await<xcb_get_geometry_reply_t>(geometry.sequence);
     const auto states = inbox_->Await<xcb_get_property_reply_t>(state.sequence);
@@ -466,7 +442,7 @@ void X11Host::FollowMonitors()
     if (!window_ || destroyed_ || !fullScreen_)
         return;
     const xcb_window_t root = display_.screen->root;
-    const auto monitorsCookie = xcb_randr_get_monitors(connection_, root, 1);
+    const auto monitorsCookie = RequestMonitors(connection_, root);
     const auto rootGeometry = xcb_get_geometry(connection_, root);
     const auto monitors = inbox_->Await<xcb_randr_get_monitors_reply_t>(monitorsCookie.sequence);
     const auto rootSize = inbox_->Await<xcb_get_geometry_reply_t>(rootGeometry.sequence);

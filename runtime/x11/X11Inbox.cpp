@@ -61,6 +61,10 @@ EventOf X11Inbox::Next(bool wait)
             return nullptr;
         if (xcb_flush(connection_) <= 0)
             ThrowIfBroken();
+        // A flush that had to wait for the server reads what it sent meanwhile: that is no
+        // longer in the socket, and poll() would not see it.
+        if (EventOf event { xcb_poll_for_queued_event(connection_) })
+            return event;
         if (!WaitForData())
             return nullptr;
     }

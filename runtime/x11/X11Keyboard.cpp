@@ -24,7 +24,7 @@ std::unique_ptr<X11Keyboard> X11Keyboard::Start(xcb_connection_t* connection)
     if (!context)
         return nullptr;
     // A keymap the server cannot give is the program's to report, in its own line.
-    xkb_context_set_log_fn(context, [](xkb_context*, xkb_log_level, const char*, va_list) { });
+    xkb_context_set_log_fn(context, [](xkb_context*, xkb_log_level, const char*, va_list) {});
 
     constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
@@ -33,8 +33,8 @@ std::unique_ptr<X11Keyboard> X11Keyboard::Start(xcb_connection_t* connection)
     xcb_xkb_select_events_details_t details {};
     details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
-    xcb_xkb_select_events_aux(connection, static_cast<xcb_xkb_device_spec_t>(device), events, 0, 0, mapParts,
-        mapParts, &details);
+    xcb_xkb_select_events_aux(
+        connection, static_cast<xcb_xkb_device_spec_t>(device), events, 0, 0, mapParts, mapParts, &details);
 
     std::unique_ptr<X11Keyboard> keyboard(new X11Keyboard(connection, firstEvent, device, context));
     keyboard->Load();
@@ -43,7 +43,8 @@ std::unique_ptr<X11Keyboard> X11Keyboard::Start(xcb_connection_t* connection)
     return keyboard;
 }
 
-X11Keyboard::X11Keyboard(xcb_connection_t* connection, std::uint8_t firstEvent, std::int32_t device, xkb_context* context)
+X11Keyboard::X11Keyboard(
+    xcb_connection_t* connection, std::uint8_t firstEvent, std::int32_t device, xkb_context* context)
     : connection_(connection)
     , firstEvent_(firstEvent)
     , device_(device)

@@ -49,8 +49,7 @@ constexpr std::uint32_t sourcePager = 2;
 }
 
 void DescribeWindow(xcb_connection_t* connection, xcb_window_t window, const X11Atoms& atoms,
-    const DesignedProperties& properties, const WindowPlace& place, bool fullScreen,
-    std::span<const IconPicture> icons)
+    const DesignedProperties& properties, const WindowPlace& place, bool fullScreen)
 {
     const std::string& title = properties.caption;
     Set(connection, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(), title.data());
@@ -89,7 +88,7 @@ void DescribeWindow(xcb_connection_t* connection, xcb_window_t window, const X11
     }
 
     std::vector<std::uint32_t> icon;
-    for (const IconPicture& picture : icons) {
+    for (const IconImage& picture : properties.icon) {
         icon.push_back(static_cast<std::uint32_t>(picture.width));
         icon.push_back(static_cast<std::uint32_t>(picture.height));
         icon.insert(icon.end(), picture.argb.begin(), picture.argb.end());

@@ -12,12 +12,6 @@
 
 namespace runtime {
 
-struct IconPicture {
-    int width;
-    int height;
-    std::span<const std::uint32_t> argb; // 0xAARRGGBB, row-major
-};
-
 struct WindowPlace {
     int x;
     int y;
@@ -28,15 +22,15 @@ struct WindowPlace {
 // Sets the properties before the first map: title, class, protocols, hints, the borderless
 // look, the full-screen and taskbar states, the icon, the process.
 void DescribeWindow(xcb_connection_t* connection, xcb_window_t window, const X11Atoms& atoms,
-    const DesignedProperties& properties, const WindowPlace& place, bool fullScreen,
-    std::span<const IconPicture> icons);
+    const DesignedProperties& properties, const WindowPlace& place, bool fullScreen);
 
 // EWMH client messages to the root window, for a mapped window.
 void AskForFullScreen(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, bool fullScreen);
 void AskForFullScreenMonitor(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, std::uint32_t monitorIndex);
-void AskToBeActive(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms);
+void AskToBeActive(
+    xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms);
 
 // True when a _NET_WM_STATE value holds the full-screen state.
 [[nodiscard]] bool HoldsFullScreen(const xcb_get_property_reply_t* reply, const X11Atoms& atoms);
