@@ -7,7 +7,8 @@ packages=()
 for task in "$@"; do
     case "$task" in
         build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev
-                            libwayland-dev wayland-protocols libdrm-dev libseat-dev) ;;
+                            libwayland-dev wayland-protocols libdrm-dev libseat-dev
+                            libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd

@@ -96,8 +96,8 @@ private:
 // Empty if the driver started, otherwise what its libraries printed while it failed.
 std::optional<std::string> TryDriver(const char* driver)
 {
-    if (driver)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // Over SDL_VIDEODRIVER too: a driver that shows no window would run the program on no screen.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     StderrCapture printed;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         return std::nullopt;
@@ -114,13 +114,6 @@ std::string Reason(const std::string& first, const std::string& said)
 
 std::optional<std::string> StartVideo()
 {
-    if (const std::string chosen = Environment("SDL_VIDEODRIVER"); !chosen.empty()) {
-        const auto said = TryDriver(nullptr);
-        if (!said)
-            return std::nullopt;
-        return Reason("SDL_VIDEODRIVER=" + chosen + ": " + SDL_GetError(), *said);
-    }
-
     std::vector<std::string> reasons;
     const std::string x11 = Environment("DISPLAY");
     if (!x11.empty()) {

@@ -6,9 +6,9 @@
 namespace runtime {
 
 // Starts SDL's video on a real display: the X server of DISPLAY, the Wayland compositor
-// of WAYLAND_DISPLAY, or the console's graphics device, in that order; or the driver
-// the user named in SDL_VIDEODRIVER. SDL's off-screen drivers are never picked by
-// themselves, since a test screen nobody can see would look like success.
+// of WAYLAND_DISPLAY, or the console's graphics device, in that order, whatever
+// SDL_VIDEODRIVER names. SDL's off-screen drivers are never picked, since a test screen
+// nobody can see would look like success.
 // Empty on success, otherwise why no display could be opened.
 [[nodiscard]] std::optional<std::string> StartVideo();
 
