@@ -53,6 +53,10 @@ std::variant<ChosenVisual, std::string> ChooseVisual(
     for (const VisualOffer& offer : offers)
         if (offer.id == defaultVisual)
             byDefault = &offer;
+    // The screen's colour map is that of its default visual: through a DirectColor or colour-mapped
+    // one, no window's pixels are sure to show as their own colours.
+    if (byDefault && byDefault->visualClass != trueColorClass)
+        return Refusal(byDefault);
     if (byDefault && byDefault->depth == 24)
         if (const auto chosen = Exact(*byDefault, imageMostSignificantFirst))
             return *chosen;

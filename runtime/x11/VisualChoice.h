@@ -31,8 +31,9 @@ struct ChosenVisual {
 
 // A visual whose pixels show the test colours exactly: TrueColor, 8 bits a channel on byte
 // boundaries, 32 bits a pixel. The screen's default visual when it is one; else a visual of
-// depth 24 (a depth-32 visual carries alpha, which a compositor may blend). Otherwise the
-// reason in words. `imageMostSignificantFirst`: the server reads image words big-endian.
+// depth 24 (a depth-32 visual carries alpha, which a compositor may blend). None when the default
+// visual is not TrueColor, whose colour map then stands between every pixel and the screen.
+// Otherwise the reason in words. `imageMostSignificantFirst`: the server reads image words big-endian.
 [[nodiscard]] std::variant<ChosenVisual, std::string> ChooseVisual(
     std::uint32_t defaultVisual, std::span<const VisualOffer> offers, bool imageMostSignificantFirst);
 

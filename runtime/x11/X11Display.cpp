@@ -92,8 +92,9 @@ xcb_randr_get_monitors_cookie_t RequestMonitors(xcb_connection_t* connection, xc
 WindowManagerSupport WindowManagerSupportOf(
     const xcb_get_property_reply_t* check, const xcb_get_property_reply_t* supported, const X11Atoms& atoms)
 {
-    const bool present = WindowIn(check) != XCB_WINDOW_NONE;
-    return { present, present && Lists(supported, atoms.netWmFullscreenMonitors) };
+    const xcb_window_t window = WindowIn(check);
+    const bool present = window != XCB_WINDOW_NONE;
+    return { present, window, present && Lists(supported, atoms.netWmFullscreenMonitors) };
 }
 
 std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen)
@@ -177,6 +178,7 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     const auto supportedReply = inbox.Await<xcb_get_property_reply_t>(supported.sequence);
     const WindowManagerSupport support = WindowManagerSupportOf(checkReply.get(), supportedReply.get(), named);
     display.windowManager = support.present;
+    display.managerWindow = support.window;
     display.fullscreenMonitors = support.fullscreenMonitors;
     return display;
 }

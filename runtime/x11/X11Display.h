@@ -23,11 +23,12 @@ struct X11Display {
     ChosenVisual visual;
     X11Atoms atoms {};
     std::vector<MonitorArea> monitors;
-    std::optional<std::pair<int, int>> pointer; // on this screen's root
-    bool windowManager = false;                 // an EWMH window manager runs
-    bool fullscreenMonitors = false;            // and it places a full-screen window by monitor
-    bool sharedMemoryByFile = false;            // MIT-SHM 1.2 over a local socket
-    std::uint8_t randrFirstEvent = 0;           // 0 without RandR
+    std::optional<std::pair<int, int>> pointer;   // on this screen's root
+    bool windowManager = false;                   // an EWMH window manager runs
+    xcb_window_t managerWindow = XCB_WINDOW_NONE; // the one it names, where it puts a focus nobody has
+    bool fullscreenMonitors = false;              // and it places a full-screen window by monitor
+    bool sharedMemoryByFile = false;              // MIT-SHM 1.2 over a local socket
+    std::uint8_t randrFirstEvent = 0;             // 0 without RandR
 };
 
 // The screen, its visual and monitors, the pointer and the window manager, or why the
@@ -36,8 +37,9 @@ struct X11Display {
     X11Inbox& inbox, xcb_connection_t* connection, int screenNumber);
 
 struct WindowManagerSupport {
-    bool present = false;            // an EWMH window manager runs
-    bool fullscreenMonitors = false; // and it places a full-screen window by monitor
+    bool present = false;                  // an EWMH window manager runs
+    xcb_window_t window = XCB_WINDOW_NONE; // the window it names
+    bool fullscreenMonitors = false;       // and it places a full-screen window by monitor
 };
 // From the root's _NET_SUPPORTING_WM_CHECK and _NET_SUPPORTED.
 [[nodiscard]] WindowManagerSupport WindowManagerSupportOf(

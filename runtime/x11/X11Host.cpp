@@ -20,6 +20,9 @@ namespace {
 constexpr float twipsPerInch = 1440;
 // Asks for the full-screen place in a row that the window manager may leave unanswered.
 constexpr int placementAskLimit = 3;
+// A map request the window manager has not answered in this time is made again, so many times.
+constexpr int mapRetryMilliseconds = 250;
+constexpr int mapAskLimit = 20;
 
 constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS
     | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
@@ -244,13 +247,16 @@ Event X11Host::WaitEvent()
     for (;;) {
         if (!inbox_ || inbox_->ExitSignalled())
             return Event::Of(Event::Kind::CloseRequested);
-        EventOf event = inbox_->Next(false);
+        EventOf event = inbox_->Next(0);
         if (!event) {
             PutPendingFrame();
-            event = inbox_->Next(true);
+            event = inbox_->Next(AwaitingMap() ? mapRetryMilliseconds : -1);
         }
-        if (!event)
-            continue; // an exit signal
+        if (!event) {
+            if (!inbox_->ExitSignalled())
+                AskForMapAgain();
+            continue;
+        }
         if (const auto translated = Translate(*event))
             return *translated;
     }
@@ -308,6 +314,7 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     case XCB_MAP_NOTIFY:
         if (reinterpret_cast<const xcb_map_notify_event_t&>(event).window == window_) {
             mapped_ = true;
+            mapAsks_ = mapAskLimit; // shown: hidden again later is another program's doing
             TakeFocus();
             CheckPlacement();
         }
@@ -386,15 +393,35 @@ void X11Host::TakeFocus()
         AskToBeActive(connection_, *display_.screen, window_, display_.atoms);
 }
 
+bool X11Host::AwaitingMap() const { return mapRequested_ && !mapped_ && !destroyed_ && mapAsks_ < mapAskLimit; }
+
+void X11Host::AskForMapAgain()
+{
+    // A window manager busy starting up may lose a map request; another one costs nothing.
+    if (!AwaitingMap())
+        return;
+    ++mapAsks_;
+    xcb_map_window(connection_, window_);
+}
+
 void X11Host::TakeFocusIfNobodyHasIt()
 {
-    if (!mapped_ || destroyed_)
+    if (!mapped_ || destroyed_ || focused_)
         return;
+    // The manager names no active window while the focus passes from one window to another,
+    // too: only a focus that nobody holds is taken, or two such programs would take it in turn.
     const xcb_window_t root = display_.screen->root;
     const auto active = xcb_get_property(connection_, 0, root, display_.atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
-    const auto reply = inbox_->Await<xcb_get_property_reply_t>(active.sequence);
-    if (!reply || xcb_get_property_value_length(reply.get()) < 4
-        || *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get())) == XCB_WINDOW_NONE)
+    const auto focus = xcb_get_input_focus(connection_);
+    const auto activeReply = inbox_->Await<xcb_get_property_reply_t>(active.sequence);
+    const auto focusReply = inbox_->Await<xcb_get_input_focus_reply_t>(focus.sequence);
+    const bool noneActive = !activeReply || xcb_get_property_value_length(activeReply.get()) < 4
+        || *static_cast<const xcb_window_t*>(xcb_get_property_value(activeReply.get())) == XCB_WINDOW_NONE;
+    if (!noneActive || !focusReply)
+        return;
+    const xcb_window_t holder = focusReply->focus;
+    if (holder == XCB_WINDOW_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == root
+        || holder == display_.managerWindow)
         TakeFocus();
 }
 
@@ -476,6 +503,7 @@ void X11Host::LearnWindowManager()
         placementAsks_ = 0;
     display_.windowManager = support.present;
     display_.fullscreenMonitors = support.fullscreenMonitors;
+    display_.managerWindow = support.window;
 }
 
 void X11Host::DestroyWindow()

@@ -47,6 +47,8 @@ private:
     void PutPendingFrame();
     [[nodiscard]] std::optional<Event> Translate(const xcb_generic_event_t& event);
     [[nodiscard]] std::optional<Event> Configured(int width, int height);
+    [[nodiscard]] bool AwaitingMap() const;
+    void AskForMapAgain();
     void TakeFocus();
     void TakeFocusIfNobodyHasIt();
     void CheckPlacement();
@@ -77,6 +79,7 @@ private:
 
     bool mapWanted_ = false;
     bool mapRequested_ = false;
+    int mapAsks_ = 0; // map requests made again
     bool mapped_ = false;
     bool focused_ = false;
     bool destroyed_ = false; // by another client

@@ -8,7 +8,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace runtime {
 
@@ -18,30 +20,35 @@ void X11Inbox::ThrowIfBroken() const
         throw RuntimeError("talking to the display", BrokenConnectionReason(error));
 }
 
-bool X11Inbox::WaitForData()
+X11Inbox::Wait X11Inbox::WaitForData(int timeoutMilliseconds)
 {
     if (exitSignalled_)
-        return false;
+        return Wait::Signal;
     ThrowIfBroken();
     pollfd watched[2] = { { xcb_get_file_descriptor(connection_), POLLIN, 0 }, { ExitSignalFd(), POLLIN, 0 } };
     const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
     for (;;) {
-        if (poll(watched, count, -1) < 0) {
+        const int ready = poll(watched, count, timeoutMilliseconds);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             throw RuntimeError("waiting for the display", ErrnoText(errno));
         }
+        if (ready == 0)
+            return Wait::TimedOut;
         if (count == 2 && watched[1].revents && TakeExitSignals()) {
             exitSignalled_ = true;
-            return false;
+            return Wait::Signal;
         }
         if (watched[0].revents)
-            return true;
+            return Wait::Data;
     }
 }
 
-EventOf X11Inbox::Next(bool wait)
+EventOf X11Inbox::Next(int timeoutMilliseconds)
 {
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMilliseconds, 0));
     for (;;) {
         // Looked at before every event, so that a signal is not held up behind a flood of input.
         if (exitSignalled_ || TakeExitSignals()) {
@@ -57,7 +64,7 @@ EventOf X11Inbox::Next(bool wait)
         if (EventOf event { xcb_poll_for_event(connection_) })
             return event;
         ThrowIfBroken();
-        if (!wait)
+        if (timeoutMilliseconds == 0)
             return nullptr;
         if (xcb_flush(connection_) <= 0)
             ThrowIfBroken();
@@ -65,7 +72,14 @@ EventOf X11Inbox::Next(bool wait)
         // longer in the socket, and poll() would not see it.
         if (EventOf event { xcb_poll_for_queued_event(connection_) })
             return event;
-        if (!WaitForData())
+        int left = -1;
+        if (timeoutMilliseconds > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return nullptr;
+            left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+        }
+        if (WaitForData(left) != Wait::Data)
             return nullptr;
     }
 }
@@ -94,7 +108,7 @@ void* X11Inbox::AwaitReply(unsigned sequence)
         // What the socket had is read by now, and the reply may have been in it.
         if (arrived())
             return reply;
-        if (!WaitForData())
+        if (WaitForData(-1) != Wait::Data)
             return nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -25,10 +26,10 @@ public:
     {
     }
 
-    // The next event. `wait`: blocks until there is one, else null when none has arrived.
-    // Null as well once an exit signal came (ExitSignalled). Throws RuntimeError when the
-    // connection is broken.
-    [[nodiscard]] EventOf Next(bool wait);
+    // The next event, waited for up to `timeoutMilliseconds` (0: not at all, -1: as long as it
+    // takes); null when none came by then, or once an exit signal came (ExitSignalled). Throws
+    // RuntimeError when the connection is broken.
+    [[nodiscard]] EventOf Next(int timeoutMilliseconds);
 
     // The reply to request `sequence` (already sent: Await flushes), or null when it brought an
     // error or an exit signal came first. Events that arrive before it are kept for Next.
@@ -43,8 +44,9 @@ public:
 
 private:
     void* AwaitReply(unsigned sequence);
-    // Waits until the socket has data or an exit signal came; false for the signal.
-    bool WaitForData();
+    enum class Wait : std::uint8_t { Data, Signal, TimedOut };
+    // Waits until the socket has data, an exit signal came or the time is up (-1: no limit).
+    Wait WaitForData(int timeoutMilliseconds);
     void ThrowIfBroken() const;
 
     xcb_connection_t* connection_;
