@@ -6,7 +6,7 @@ set -euo pipefail
 packages=()
 for task in "$@"; do
     case "$task" in
-        build)   packages+=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxkbcommon-dev
+        build)   packages+=(cmake ninja-build g++ pkg-config libxkbcommon-dev
                             libwayland-dev wayland-protocols libdrm-dev libseat-dev
                             libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev) ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev

@@ -88,11 +88,11 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
     # The installed binary links and runs: with no display it says so in one line, status 1,
     # and an argument changes nothing of that.
     local plain with_argument status
-    plain=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$prefix/bin/displaytest" 2>&1) && status=0 || status=$?
+    plain=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/displaytest" 2>&1) && status=0 || status=$?
     [[ $status -eq 1 ]] || fail "with no display the installed binary ended with status $status"
     [[ "$plain" == "displaytest: cannot open the display: "* && $(wc -l <<<"$plain") -eq 1 ]] \
         || fail "with no display the installed binary said: $plain"
-    with_argument=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$prefix/bin/displaytest" --help 2>&1) || true
+    with_argument=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/displaytest" --help 2>&1) || true
     [[ "$with_argument" == "$plain" ]] || fail "--help changed what the binary says: $with_argument"
 }
 

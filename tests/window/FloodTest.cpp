@@ -80,8 +80,8 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
     const Memory atStart = MemoryOf(run.program.Pid());
 
-    // The first round grows the queues that hold events waiting to be handled (Xlib's and
-    // SDL's) to what such a flood needs; a second round must find them big enough.
+    // The first round grows the buffers that hold events waiting to be handled to what such a
+    // flood needs; a second round must find them big enough.
     long advances = 0;
     Memory afterRound[2];
     for (int round = 0; round < 2; ++round) {

@@ -1,7 +1,7 @@
 // When the window cannot be had, the program says why in one line on stderr and ends with
 // status 1, leaving nothing behind: a display that refuses the connection, one that hangs
 // up at once, and one whose colours cannot show the test colours exactly (too few bits, or
-// deep colour that SDL cannot draw in). (No X server at all is NoDisplayTest's.)
+// deep colour). (No X server at all is NoDisplayTest's.)
 
 #include "harness/ProgramUnderTest.h"
 #include "harness/UnusedDisplay.h"
@@ -178,7 +178,7 @@ TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)
 // Under an address-space limit (ulimit -v) too tight for it, the program fails as it starts,
 // in one line with status 1, or cannot even be loaded (status 127, from the loader); it
 // never aborts. Where it can start, it runs and ends as usual. The limits span the points
-// where, on a Debian 12 machine, first the loader, then SDL, then a thread cannot be had.
+// where, on a Debian 12 machine, first the loader, then the start-up, then a thread cannot be had.
 TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
 {
 #ifdef DISPLAYTEST_SANITIZED
