@@ -1,10 +1,6 @@
 #include "runtime/x11/X11Connection.h"
 
-#include "runtime/ExitSignals.h"
-
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,9 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <system_error>
-#include <thread>
 
 namespace runtime {
 
@@ -80,47 +73,6 @@ private:
     int saved_ = -1;
 };
 
-// One connection attempt, shared with the thread that makes it: the thread may outlive the
-// wait when an exit signal ends it first.
-struct Attempt {
-    std::string displayName;
-    xcb_connection_t* connection = nullptr;
-    int screenNumber = 0;
-    int lastErrno = 0;
-    int done = -1; // an eventfd, written once the attempt has ended
-
-    ~Attempt()
-    {
-        if (done >= 0)
-            close(done);
-    }
-    void Run()
-    {
-        errno = 0;
-        connection = xcb_connect(displayName.c_str(), &screenNumber);
-        lastErrno = errno;
-        const std::uint64_t one = 1;
-        (void)!write(done, &one, sizeof one);
-    }
-};
-
-// Waits for the attempt; false when an exit signal came first.
-bool WaitUnlessSignalled(const Attempt& attempt)
-{
-    pollfd watched[2] = { { attempt.done, POLLIN, 0 }, { ExitSignalFd(), POLLIN, 0 } };
-    for (;;) {
-        if (poll(watched, watched[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
-            std::uint64_t count = 0; // no way to wait for both: the attempt alone is waited for
-            (void)!read(attempt.done, &count, sizeof count);
-            return true;
-        }
-        if (watched[0].revents)
-            return true;
-        if (watched[1].revents && TakeExitSignals())
-            return false;
-    }
-}
-
 bool IsResourceShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS; }
 
 std::string Failure(const std::string& displayName, int kind, int lastErrno, const std::string& printed)
@@ -170,32 +122,16 @@ std::string BrokenConnectionReason(int error)
 
 X11Connect ConnectToDisplay(const std::string& displayName)
 {
-    auto attempt = std::make_shared<Attempt>();
-    attempt->displayName = displayName;
-    attempt->done = eventfd(0, EFD_CLOEXEC);
-    if (attempt->done < 0) {
-        X11Connect failed;
-        failed.error = ErrnoText(errno);
-        return failed;
-    }
+    // A server that accepts the connection and then never answers holds this up; an exit signal
+    // then ends the program from the thread that watches for it.
     StderrCapture printed;
-    bool signalled = false;
-    try {
-        std::thread([attempt] { attempt->Run(); }).detach();
-        signalled = !WaitUnlessSignalled(*attempt);
-    } catch (const std::system_error&) {
-        attempt->Run(); // no thread to be had: the server is waited for without a way out
-    }
-    if (signalled) {
-        printed.Restore();
-        X11Connect ended;
-        ended.exitSignalled = true;
-        return ended;
-    }
+    errno = 0;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName.c_str(), &screenNumber);
+    const int lastErrno = errno;
     const std::string said = printed.Take();
-    xcb_connection_t* connection = attempt->connection;
     if (const int kind = xcb_connection_has_error(connection)) {
-        std::string reason = Failure(displayName, kind, attempt->lastErrno, said);
+        std::string reason = Failure(displayName, kind, lastErrno, said);
         xcb_disconnect(connection);
         X11Connect failed;
         failed.error = std::move(reason);
@@ -203,7 +139,7 @@ X11Connect ConnectToDisplay(const std::string& displayName)
     }
     X11Connect connected;
     connected.connection = connection;
-    connected.screenNumber = attempt->screenNumber;
+    connected.screenNumber = screenNumber;
     return connected;
 }
 

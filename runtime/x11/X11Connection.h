@@ -10,13 +10,11 @@ namespace runtime {
 struct X11Connect {
     xcb_connection_t* connection = nullptr; // set on success
     int screenNumber = 0;
-    std::string error;          // why there is no connection
-    bool exitSignalled = false; // an exit signal came before the server answered
+    std::string error; // why there is no connection
 };
 
-// Connects to `displayName`. A server that accepts the connection but never answers holds
-// this only until an exit signal arrives. What libxcb prints while it fails (the server's
-// reason for refusing) becomes part of the error instead of a line of its own.
+// Connects to `displayName`. What is printed while it fails (the server's reason for refusing)
+// becomes part of the error instead of a line of its own.
 [[nodiscard]] X11Connect ConnectToDisplay(const std::string& displayName);
 
 // Why a connection that xcb_connection_has_error reports broken is broken, in words.

@@ -69,8 +69,6 @@ std::optional<std::string> X11Host::BuildWindow(const DesignedProperties& proper
 {
     const char* name = std::getenv("DISPLAY");
     X11Connect connected = ConnectToDisplay(name ? name : "");
-    if (connected.exitSignalled)
-        return std::nullopt; // no window: the first wait for an event ends the program
     if (!connected.connection)
         return connected.error;
     connection_ = connected.connection;
@@ -80,8 +78,6 @@ std::optional<std::string> X11Host::BuildWindow(const DesignedProperties& proper
     if (auto* refusal = std::get_if<std::string>(&learnt))
         return *refusal;
     display_ = std::move(std::get<X11Display>(learnt));
-    if (inbox_->ExitSignalled())
-        return std::nullopt;
     keyboard_ = X11Keyboard::Start(connection_);
     const auto shown = MonitorUnderPointer(display_.monitors, display_.pointer);
     if (!shown)

@@ -45,6 +45,18 @@ X11Inbox::Wait X11Inbox::WaitForData(int timeoutMilliseconds)
     }
 }
 
+void X11Inbox::WaitForReplyData()
+{
+    // An exit signal is kept for the event loop: the exit needs the server's answers too. A
+    // server that never answers is the business of the thread that watches the signals.
+    if (TakeExitSignals())
+        exitSignalled_ = true;
+    pollfd watched { xcb_get_file_descriptor(connection_), POLLIN, 0 };
+    while (poll(&watched, 1, -1) < 0)
+        if (errno != EINTR)
+            throw RuntimeError("waiting for the display", ErrnoText(errno));
+}
+
 EventOf X11Inbox::Next(int timeoutMilliseconds)
 {
     const auto deadline
@@ -108,8 +120,7 @@ void* X11Inbox::AwaitReply(unsigned sequence)
         // What the socket had is read by now, and the reply may have been in it.
         if (arrived())
             return reply;
-        if (WaitForData(-1) != Wait::Data)
-            return nullptr;
+        WaitForReplyData();
     }
 }
 
@@ -117,9 +128,7 @@ ReplyOf<xcb_generic_error_t> X11Inbox::AwaitCheck(xcb_void_cookie_t cookie)
 {
     // A request without a reply is known done once a later one is answered.
     const xcb_get_input_focus_cookie_t later = xcb_get_input_focus(connection_);
-    ReplyOf<xcb_get_input_focus_reply_t> done(Await<xcb_get_input_focus_reply_t>(later.sequence));
-    if (!done)
-        return nullptr;
+    (void)Await<xcb_get_input_focus_reply_t>(later.sequence);
     return ReplyOf<xcb_generic_error_t>(xcb_request_check(connection_, cookie)); // answered by now
 }
 

@@ -15,10 +15,11 @@ struct FreeReply {
 template <typename Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
 using EventOf = ReplyOf<xcb_generic_event_t>;
 
-// What comes from the X server, in the order it was sent, waited for so that an exit signal
-// always ends the wait: the program never blocks on the server where a signal cannot reach it.
-// libxcb reads the socket only once the events it holds are taken, so however fast input comes
-// the program holds a bounded amount of it; the rest waits in the server.
+// What comes from the X server, in the order it was sent. An exit signal ends the wait for an
+// event; the wait for a reply goes on, since the exit needs the server too (a server that never
+// answers is left to the thread that watches the signals). libxcb reads the socket only once the
+// events it holds are taken, so however fast input comes the program holds a bounded amount of
+// it; the rest waits in the server.
 class X11Inbox {
 public:
     explicit X11Inbox(xcb_connection_t* connection)
@@ -32,12 +33,12 @@ public:
     [[nodiscard]] EventOf Next(int timeoutMilliseconds);
 
     // The reply to request `sequence` (already sent: Await flushes), or null when it brought an
-    // error or an exit signal came first. Events that arrive before it are kept for Next.
+    // error. Events that arrive before it are kept for Next.
     template <typename Reply> [[nodiscard]] ReplyOf<Reply> Await(unsigned sequence)
     {
         return ReplyOf<Reply>(static_cast<Reply*>(AwaitReply(sequence)));
     }
-    // The error of a checked request without a reply; null when it succeeded (or an exit signal came).
+    // The error of a checked request without a reply; null when it succeeded.
     [[nodiscard]] ReplyOf<xcb_generic_error_t> AwaitCheck(xcb_void_cookie_t cookie);
 
     [[nodiscard]] bool ExitSignalled() const { return exitSignalled_; }
@@ -47,6 +48,8 @@ private:
     enum class Wait : std::uint8_t { Data, Signal, TimedOut };
     // Waits until the socket has data, an exit signal came or the time is up (-1: no limit).
     Wait WaitForData(int timeoutMilliseconds);
+    // Waits until the socket has data, an exit signal or not.
+    void WaitForReplyData();
     void ThrowIfBroken() const;
 
     xcb_connection_t* connection_;
