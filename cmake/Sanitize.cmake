@@ -13,6 +13,7 @@ add_link_options(${displaytest_sanitize_flags})
 # The sanitizers' default options, compiled into each executable, so that ctest, a test's
 # child process and a run by hand all behave alike with no environment to set.
 set(displaytest_lsan_suppressions ${CMAKE_CURRENT_LIST_DIR}/lsan-system-libraries.supp)
+set(displaytest_asan_suppressions ${CMAKE_CURRENT_LIST_DIR}/asan-system-libraries.supp)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp.in
     ${PROJECT_BINARY_DIR}/SanitizerOptions.cpp @ONLY)
 

@@ -100,6 +100,9 @@ TEST_P(EndedFromOutsideTest, SaysWhatHappenedInOneLine)
 // the program runs then, so nothing else can be asked of it.
 TEST(FileDescriptorLimitTest, ANamedCauseOrAnOrdinaryRun)
 {
+#ifdef DISPLAYTEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers' own checks need file descriptors of their own";
+#endif
     XvfbServer server(screenSize);
     XClient client(server.DisplayName());
     for (int limit = 4; limit <= 8; ++limit) {

@@ -62,11 +62,15 @@ TEST_F(ManagedResolutionChangeTest, TheWindowEndsMatchingEachNewSize)
     Advance(client, model::advancesToPattern);
     ASSERT_TRUE(WaitForScreen(SameAs(PatternImage(framebufferSize, framebufferSize))));
 
+    // Keys pressed once the window has its new size, as a person would: the pattern drawn before
+    // that stays as it was drawn until its next visit.
     ChangeResolution(client, smallerSize);
+    EXPECT_TRUE(WaitUntil([&] {
+        return PlaceOnScreen(client, *window) == Rect { 0, 0, smallerSize };
+    })) << "the window did not take the smaller size";
     Advance(client, model::ringLength);
     EXPECT_TRUE(WaitForScreen(SameAs(PatternImage(smallerSize, smallerSize))))
         << "the pattern's next visit is not drawn for the smaller screen";
-    EXPECT_EQ(PlaceOnScreen(client, *window), (Rect { 0, 0, smallerSize }));
 
     client.TapKey(XK_Escape);
     EXPECT_TRUE(program->EndsWith(ExitStatus::Code(0)));
