@@ -10,6 +10,7 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -21,8 +22,11 @@ constexpr float twipsPerInch = 1440;
 // Asks for the full-screen place in a row that the window manager may leave unanswered.
 constexpr int placementAskLimit = 3;
 // A map request the window manager has not answered in this time is made again, so many times.
-constexpr int mapRetryMilliseconds = 250;
+constexpr std::chrono::milliseconds mapAskDelay { 250 };
 constexpr int mapAskLimit = 20;
+// While the focus passes between two other windows, looked at again after this, so many times.
+constexpr std::chrono::milliseconds focusCheckDelay { 100 };
+constexpr int focusCheckLimit = 10;
 
 constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS
     | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
@@ -216,6 +220,7 @@ void X11Host::PutPendingFrame()
     if (mapWanted_ && !mapRequested_) {
         xcb_map_window(connection_, window_);
         mapRequested_ = true;
+        mapAskDue_ = Clock::now() + mapAskDelay;
     }
     if (awaitRead) // the server reads the shared memory as it takes the request: no drawing before
         (void)inbox_->Await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_).sequence);
@@ -243,16 +248,14 @@ Event X11Host::WaitEvent()
     for (;;) {
         if (!inbox_ || inbox_->ExitSignalled())
             return Event::Of(Event::Kind::CloseRequested);
+        RunDueChecks();
         EventOf event = inbox_->Next(0);
         if (!event) {
             PutPendingFrame();
-            event = inbox_->Next(AwaitingMap() ? mapRetryMilliseconds : -1);
+            event = inbox_->Next(MillisecondsToNextCheck());
         }
-        if (!event) {
-            if (!inbox_->ExitSignalled())
-                AskForMapAgain();
-            continue;
-        }
+        if (!event)
+            continue; // a check is due, or an exit signal came
         if (const auto translated = Translate(*event))
             return *translated;
     }
@@ -310,7 +313,7 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     case XCB_MAP_NOTIFY:
         if (reinterpret_cast<const xcb_map_notify_event_t&>(event).window == window_) {
             mapped_ = true;
-            mapAsks_ = mapAskLimit; // shown: hidden again later is another program's doing
+            mapAskDue_.reset(); // shown: hidden again later is another program's doing
             TakeFocus();
             CheckPlacement();
         }
@@ -329,9 +332,11 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         return std::nullopt;
     case XCB_FOCUS_IN: {
         const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
-        if (focus.event == window_ && focus.detail != XCB_NOTIFY_DETAIL_POINTER)
+        if (focus.event == window_ && focus.detail != XCB_NOTIFY_DETAIL_POINTER) {
             focused_ = true;
-        else if (focus.event == display_.screen->root && IsFocusFallback(focus))
+            focusChecks_ = 0;
+            focusCheckDue_.reset();
+        } else if (focus.event == display_.screen->root && IsFocusFallback(focus))
             TakeFocus();
         return std::nullopt;
     }
@@ -389,15 +394,36 @@ void X11Host::TakeFocus()
         AskToBeActive(connection_, *display_.screen, window_, display_.atoms);
 }
 
-bool X11Host::AwaitingMap() const { return mapRequested_ && !mapped_ && !destroyed_ && mapAsks_ < mapAskLimit; }
-
-void X11Host::AskForMapAgain()
+int X11Host::MillisecondsToNextCheck() const
 {
-    // A window manager busy starting up may lose a map request; another one costs nothing.
-    if (!AwaitingMap())
+    std::optional<Clock::time_point> next;
+    for (const auto& due : { mapAskDue_, focusCheckDue_ })
+        if (due && (!next || *due < *next))
+            next = due;
+    if (!next)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+    return static_cast<int>(std::max<decltype(left)>(left, 0));
+}
+
+void X11Host::RunDueChecks()
+{
+    if (!mapAskDue_ && !focusCheckDue_)
         return;
-    ++mapAsks_;
-    xcb_map_window(connection_, window_);
+    const auto now = Clock::now();
+    if (mapAskDue_ && *mapAskDue_ <= now) {
+        mapAskDue_.reset();
+        // A window manager busy starting up may lose a map request; another one costs nothing.
+        if (window_ && !mapped_ && !destroyed_ && mapAsks_ < mapAskLimit) {
+            ++mapAsks_;
+            xcb_map_window(connection_, window_);
+            mapAskDue_ = now + mapAskDelay;
+        }
+    }
+    if (focusCheckDue_ && *focusCheckDue_ <= now) {
+        focusCheckDue_.reset();
+        TakeFocusIfNobodyHasIt();
+    }
 }
 
 void X11Host::TakeFocusIfNobodyHasIt()
@@ -419,6 +445,10 @@ void X11Host::TakeFocusIfNobodyHasIt()
     if (holder == XCB_WINDOW_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == root
         || holder == display_.managerWindow)
         TakeFocus();
+    else if (focusChecks_ < focusCheckLimit) { // on its way somewhere, or left on a window that goes
+        ++focusChecks_;
+        focusCheckDue_ = Clock::now() + focusCheckDelay;
+    }
 }
 
 void X11Host::CheckPlacement()

@@ -8,7 +8,9 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace runtime {
 
@@ -47,8 +49,10 @@ private:
     void PutPendingFrame();
     [[nodiscard]] std::optional<Event> Translate(const xcb_generic_event_t& event);
     [[nodiscard]] std::optional<Event> Configured(int width, int height);
-    [[nodiscard]] bool AwaitingMap() const;
-    void AskForMapAgain();
+    // Checks made a while after something, in the event loop: a map request made again, the
+    // focus looked at again. The time to the next one in milliseconds, -1 for none.
+    [[nodiscard]] int MillisecondsToNextCheck() const;
+    void RunDueChecks();
     void TakeFocus();
     void TakeFocusIfNobodyHasIt();
     void CheckPlacement();
@@ -79,7 +83,11 @@ private:
 
     bool mapWanted_ = false;
     bool mapRequested_ = false;
+    using Clock = std::chrono::steady_clock;
     int mapAsks_ = 0; // map requests made again
+    std::optional<Clock::time_point> mapAskDue_;
+    int focusChecks_ = 0; // since the window last had the focus
+    std::optional<Clock::time_point> focusCheckDue_;
     bool mapped_ = false;
     bool focused_ = false;
     bool destroyed_ = false; // by another client

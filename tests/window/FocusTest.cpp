@@ -125,9 +125,28 @@ void FocusGoneWithAClosedWindow(ProgramOnDesktop& desktop, Window)
     ASSERT_EQ(FocusedWindow(desktop.client), dialog.Id());
 }
 
-void WindowManagerStartedAfterIt(ProgramOnDesktop& desktop, Window)
+// True once a window manager has taken the window in hand (it sets WM_STATE on it then).
+bool Managed(XClient& client, Window window)
+{
+    const Atom wmState = XInternAtom(client.Raw(), "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool set = XGetWindowProperty(client.Raw(), window, wmState, 0, 2, False, AnyPropertyType, &type, &format,
+                         &count, &remaining, &data)
+            == Success
+        && type != None;
+    if (data)
+        XFree(data);
+    return set;
+}
+
+// Openbox takes the window in hand as it starts, and the window is off the screen for a moment.
+void WindowManagerStartedAfterIt(ProgramOnDesktop& desktop, Window window)
 {
     desktop.manager.emplace(desktop.server.DisplayName());
+    ASSERT_TRUE(WaitUntil([&] { return Managed(desktop.client, window); })) << "openbox did not take the window";
 }
 
 const FocusLoss focusLosses[] = {
