@@ -25,8 +25,8 @@ constexpr int placementAskLimit = 3;
 constexpr std::chrono::milliseconds mapAskDelay { 250 };
 constexpr int mapAskLimit = 20;
 // While the focus passes between two other windows, looked at again after this, so many times.
-constexpr std::chrono::milliseconds focusCheckDelay { 100 };
-constexpr int focusCheckLimit = 10;
+constexpr std::chrono::milliseconds focusCheckDelay { 50 };
+constexpr int focusCheckLimit = 20;
 
 constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS
     | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY

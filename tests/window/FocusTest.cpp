@@ -189,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Losses, FocusTest, testing::ValuesIn(focusLosses),
 
 TEST_P(FocusTest, SpaceAndEscapeWorkAgainWithoutAClick)
 {
+    // A key pressed while the focus is on its way back goes where the focus is at that moment,
+    // whatever a program does: the keys are pressed once it is back, as a person would see it.
+    EXPECT_TRUE(WaitUntil([&] { return FocusIsOn(desktop.client, window); })) << "the focus did not come back";
     desktop.client.TapKey(XK_space);
     EXPECT_TRUE(desktop.WaitForScreen(Solid(blue))) << "Space did not reach the program";
     desktop.client.TapKey(XK_Escape);
