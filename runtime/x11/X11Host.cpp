@@ -31,8 +31,10 @@ constexpr int focusCheckLimit = 20;
 constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS
     | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
     | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
-// On the root: the focus falling back to it or to nobody, and the window manager's word.
-constexpr std::uint32_t rootEvents = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+// On the root: the focus falling back to it or to nobody, the window manager's word, and its
+// ConfigureNotify, the one word of a monitor defined anew (RandR sends none then).
+constexpr std::uint32_t rootEvents
+    = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
 float TwipsPerPixelOf(const MonitorArea& monitor)
 {
@@ -304,6 +306,8 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     }
     case XCB_CONFIGURE_NOTIFY: {
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (configure.window == display_.screen->root)
+            FollowMonitors();
         if (configure.window != window_)
             return std::nullopt;
         const auto resized = Configured(configure.width, configure.height);
