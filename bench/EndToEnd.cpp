@@ -185,19 +185,22 @@ void SendBurst(XClient& client, int count)
     XFlush(client.Raw());
 }
 
-// Waits until the program has used no CPU for a while: the burst is handled. False if it then
-// shows another ground than `ground`: some input was lost.
+// Waits until neither the program nor the X server has used CPU for a while: the burst is
+// handled (the server may still be drawing what the program asked for while the program
+// waits). False if the screen then shows another ground than `ground`: some input was lost.
 bool WaitUntilIdle(Stage& stage, bench::ProgramRun& run, const std::string& name, Rgb ground)
 {
     constexpr milliseconds step { 250 };
     const Deadline deadline { milliseconds { 600'000 } };
-    std::uint64_t last = bench::CpuTimeOf(run.Pid()).nanoseconds;
+    auto busy
+        = [&] { return bench::CpuTimeOf(run.Pid()).nanoseconds + bench::CpuTimeOf(stage.server.Pid()).nanoseconds; };
+    std::uint64_t last = busy();
     for (int quiet = 0; quiet < 4;) {
         if (deadline.Passed())
             throw std::runtime_error(name + " was still busy with the burst after 10 minutes");
         std::this_thread::sleep_for(step);
-        const std::uint64_t now = bench::CpuTimeOf(run.Pid()).nanoseconds;
-        quiet = now - last < 1'000'000 ? quiet + 1 : 0;
+        const std::uint64_t now = busy();
+        quiet = now - last < 2'000'000 ? quiet + 1 : 0;
         last = now;
     }
     return stage.probe.Shows(ground);
