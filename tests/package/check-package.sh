@@ -174,7 +174,8 @@ check_recommends() {
     # grep reads to the end (no -q), so that strings is not cut off with SIGPIPE.
     for soname in $(strings -a "$binary" | grep -E '^lib[A-Za-z0-9_+.-]+\.so\.[0-9]+$' | sort -u); do
         grep -qxF "$soname" <<<"$needed" && continue
-        path=$(ldconfig -p | awk -v name="$soname" '$1 == name { print $NF; exit }')
+        # awk reads to the end (no exit), so that ldconfig is not cut off with SIGPIPE.
+        path=$(ldconfig -p | awk -v name="$soname" '$1 == name && !found { print $NF; found = 1 }')
         [[ -n "$path" ]] || { fail "the binary loads $soname, which is not installed here"; continue; }
         owner=$(package_owning "$path") || { fail "no installed package owns $path ($soname)"; continue; }
         grep -qxF "$owner" <<<"$brought" \
