@@ -184,7 +184,6 @@ void Form::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    FillPending(); // the last frame is complete in the canvas, though never shown
     canvas_ = {};
     figures_.clear();
     AttachedHost("Unload").DestroyWindow();

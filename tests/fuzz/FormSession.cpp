@@ -117,8 +117,6 @@ struct Model {
 
     [[nodiscard]] ExpectedScreen Screen() const
     {
-        if (ending == Ending::Restored)
-            return ExpectedScreen::Solid(model::restoredGround);
         return ExpectedScreen::Of(model::ScreenAfter(advances), patternArea);
     }
 

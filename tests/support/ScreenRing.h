@@ -13,8 +13,6 @@ namespace model {
 
 inline constexpr runtime::Rgb black { 0, 0, 0 };
 inline constexpr runtime::Rgb white { 0xFF, 0xFF, 0xFF };
-// The ground the exit leaves behind it, for as long as the window lasts.
-inline constexpr runtime::Rgb restoredGround { 0xC0, 0xC0, 0xC0 };
 // The colour of the pattern's figures.
 inline constexpr runtime::Rgb patternInk = white;
 
