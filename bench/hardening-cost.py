@@ -200,12 +200,12 @@ def program_column(text, program, measures):
     return rows
 
 
-def timed_figures(build):
+def timed_figures(build, screen_count):
     """One round of timings: the advance medians and the end-to-end start-up and Space medians."""
     advance = subprocess.run([os.path.join(build, "bench", "displaytest_bench"), "--benchmark_color=false"],
                              capture_output=True, text=True, check=True).stdout
     figures = table_rows(advance, r"^(\d+x\d+)\s+(\w+)\s+([\d.]+) ms\s+[\d.]+ ms")
-    if len(figures) != 3 * len(SCREENS):
+    if len(figures) != 3 * screen_count:
         raise MeasureError(f"the advance benchmark gave no table of every screen:\n{advance}")
     endtoend = subprocess.run([os.path.join(build, "bench", "displaytest_endtoend"), "--sizes", f"{WIDTH}x{HEIGHT}",
                                "--startups", "20", "--advances", "200", "--idle-seconds", "1", "--burst", "0"],
@@ -255,7 +255,7 @@ def main():
     rounds = {kind: [] for kind in builds}
     for _ in range(arguments.rounds):
         for kind, build in builds.items():
-            rounds[kind].append(timed_figures(build))
+            rounds[kind].append(timed_figures(build, len(screens)))
     # The spread is how far one build's own rounds lie apart, (slowest - fastest) / median: a
     # change smaller than it is not told apart from the machine's noise.
     print(f"\nTime, median of {arguments.rounds} rounds taken in turn\n\n{'measure':<40}{'hardened':>14}"
