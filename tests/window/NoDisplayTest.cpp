@@ -1,11 +1,12 @@
-// With no X server to show its window on, the program says so in one line on stderr and ends
-// with status 1, at once.
+// With no X server to show its window on, and no graphics device for the console, the program
+// says so in one line on stderr and ends with status 1, at once.
 
 #include "harness/ProgramUnderTest.h"
 #include "harness/UnusedDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 using namespace window_test;
@@ -31,6 +32,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest,
 
 TEST_P(NoDisplayTest, SaysSoInOneLineAndEndsWithStatusOne)
 {
+    // With no display named the console is next; on a machine with a graphics device of its
+    // own that would take the machine's screen (the console tests run that in a virtual machine).
+    if (GetParam() == MissingServer::DisplayUnset && std::filesystem::exists("/dev/dri"))
+        GTEST_SKIP() << "this machine has a graphics device, which the program would take";
     std::unique_ptr<UnusedDisplay> unused;
     std::optional<std::string> display;
     if (GetParam() == MissingServer::NothingListens) {
