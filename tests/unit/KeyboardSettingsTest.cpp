@@ -22,9 +22,11 @@ TEST(KeyboardSettings, ReadsTheRuleNamesAsTheShellWouldGiveThem)
             "# KEYBOARD CONFIGURATION FILE\n\n# Consult the keyboard(5) manual page.\n\nXKBMODEL=\"pc105\"\n"
             "XKBLAYOUT=\"de\"\nXKBVARIANT=\"nodeadkeys\"\nXKBOPTIONS=\"caps:escape\"\n\nBACKSPACE=\"guess\"\n",
             { "pc105", "de", "nodeadkeys", "caps:escape" } },
-        { "bare words, single quotes, export", "export XKBLAYOUT=fr\nXKBOPTIONS='grp:alt_shift_toggle,caps:swapescape'\n",
+        { "bare words, single quotes, export",
+            "export XKBLAYOUT=fr\nXKBOPTIONS='grp:alt_shift_toggle,caps:swapescape'\n",
             { "", "fr", "", "grp:alt_shift_toggle,caps:swapescape" } },
-        { "two layouts, a trailing comment", "XKBLAYOUT=\"us,ru\" # the second by Alt+Shift\n", { "", "us,ru", "", "" } },
+        { "two layouts, a trailing comment", "XKBLAYOUT=\"us,ru\" # the second by Alt+Shift\n",
+            { "", "us,ru", "", "" } },
         { "commented out, and indented", "#XKBLAYOUT=\"de\"\n   XKBLAYOUT=\"gb\"\n", { "", "gb", "", "" } },
         { "the last assignment wins", "XKBLAYOUT=\"de\"\nXKBLAYOUT=\"fr\"\n", { "", "fr", "", "" } },
         { "CRLF line ends, no newline at the end", "XKBMODEL=pc104\r\nXKBLAYOUT=us", { "pc104", "us", "", "" } },

@@ -26,7 +26,10 @@ constexpr CrtcState on { .active = true };
 constexpr CrtcState off { .active = false };
 
 ScanoutChoice Current(std::size_t connector, std::size_t crtc) { return { connector, crtc, true, 0 }; }
-ScanoutChoice Mode(std::size_t connector, std::size_t crtc, std::size_t mode) { return { connector, crtc, false, mode }; }
+ScanoutChoice Mode(std::size_t connector, std::size_t crtc, std::size_t mode)
+{
+    return { connector, crtc, false, mode };
+}
 
 TEST(ScanoutChoice, TheConnectorTheConsoleShowsAtItsModeElseAPreferredMode)
 {
@@ -51,8 +54,9 @@ TEST(ScanoutChoice, TheConnectorTheConsoleShowsAtItsModeElseAPreferredMode)
             { Disconnected(), Connected(0, 0b1, {}), Connected(std::nullopt, 0b11, { false, true }) }, { off, off },
             Mode(2, 1, 1) },
         { "no preferred mode: the first", { Connected(std::nullopt, 0b1, { false, false }) }, { off }, Mode(0, 0, 0) },
-        { "a monitor without modes is passed over", { Connected(std::nullopt, 0b1, {}), Connected(std::nullopt, 0b10, { true }) },
-            { off, off }, Mode(1, 1, 0) },
+        { "a monitor without modes is passed over",
+            { Connected(std::nullopt, 0b1, {}), Connected(std::nullopt, 0b10, { true }) }, { off, off },
+            Mode(1, 1, 0) },
         { "a CRTC index past the end is no CRTC", { Connected(5, 0b1, { true }) }, { on }, Mode(0, 0, 0) },
         { "no CRTC it can use", { Connected(std::nullopt, 0b100, { true }) }, { off, off }, std::nullopt },
         { "a dark CRTC still driving an unplugged connector is free",
