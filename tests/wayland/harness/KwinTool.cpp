@@ -147,15 +147,25 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
 
 void GlobalRemove(void*, wl_registry*, std::uint32_t) { }
 
-int Key(std::uint32_t code)
+// Connects to KWin and binds the globals the verbs below use; null if KWin does not answer.
+wl_display* ConnectAndBind(wl_registry*& registry)
 {
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
-        return Fail("cannot connect to KWin");
-    wl_registry* registry = wl_display_get_registry(display);
-    const wl_registry_listener listener = { Global, GlobalRemove };
+        return nullptr;
+    registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener = { Global, GlobalRemove };
     wl_registry_add_listener(registry, &listener, nullptr);
     wl_display_roundtrip(display);
+    return display;
+}
+
+int Key(std::uint32_t code)
+{
+    wl_registry* registry = nullptr;
+    wl_display* display = ConnectAndBind(registry);
+    if (!display)
+        return Fail("cannot connect to KWin");
     if (!fakeInput)
         return Fail("KWin offers no fake input of version 4");
     org_kde_kwin_fake_input_authenticate(fakeInput, "displaytest tests", "typing keys");
@@ -174,13 +184,10 @@ void Failed(void* data, kde_output_configuration_v2*) { *static_cast<int*>(data)
 
 int Scale(double scale)
 {
-    wl_display* display = wl_display_connect(nullptr);
+    wl_registry* registry = nullptr;
+    wl_display* display = ConnectAndBind(registry);
     if (!display)
         return Fail("cannot connect to KWin");
-    wl_registry* registry = wl_display_get_registry(display);
-    const wl_registry_listener listener = { Global, GlobalRemove };
-    wl_registry_add_listener(registry, &listener, nullptr);
-    wl_display_roundtrip(display);
     if (!outputManagement || !outputDevice)
         return Fail("KWin offers no output management");
     kde_output_configuration_v2* configuration = kde_output_management_v2_create_configuration(outputManagement);
