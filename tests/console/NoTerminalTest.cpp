@@ -21,14 +21,15 @@ using window_test::Solid;
 std::optional<int> ExitStatus(ConsoleMachine& machine)
 {
     std::optional<int> status;
-    window_test::WaitUntil(
+    // A status never written is told by the empty result, not by the wait's own.
+    static_cast<void>(window_test::WaitUntil(
         [&] {
             const GuestResult read = machine.Run("cat /run/detached.status 2>/dev/null");
             if (read.status == 0 && !read.output.empty())
                 status = std::stoi(read.output);
             return status.has_value();
         },
-        guestPatience);
+        guestPatience));
     return status;
 }
 
