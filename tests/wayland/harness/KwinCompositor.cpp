@@ -18,13 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Debian's kwin_wayland carries the file capability cap_sys_resource, which it uses only to
-// raise its own limits. Where that capability is not in the bounding set (a container, a CI
-// sandbox), the kernel refuses to exec the file at all; a plain copy carries none.
-std::string CopyWithoutCapabilities(const std::string& folder)
+// A copy in the test user's own folder, which that user may run whatever the folders above the
+// original are open to.
+std::string CopyForTestUser(const fs::path& file, const std::string& folder)
 {
-    const std::string copy = folder + "/kwin_wayland";
-    fs::copy_file("/usr/bin/kwin_wayland", copy);
+    const std::string copy = folder + "/" + file.filename().string();
+    fs::copy_file(file, copy);
     fs::permissions(copy,
         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
             | fs::perms::others_exec);
@@ -46,6 +45,8 @@ bool Answers(const std::string& socketPath)
 KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
     : runtimeDir_(MakeTestUserFolder("kwin"))
     , busAddress_("unix:path=" + runtimeDir_ + "/bus")
+    // The build tree may be closed to the test user (a checkout in a private temporary folder).
+    , toolPath_(CopyForTestUser(KWIN_TOOL, runtimeDir_))
 {
     ChildSetup busSetup;
     busSetup.command
@@ -58,7 +59,10 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
         throw std::runtime_error("the session bus did not start: " + busLog_.Contents());
 
     ChildSetup setup;
-    setup.command = AsTestUser({ CopyWithoutCapabilities(runtimeDir_), "--virtual", "--no-lockscreen",
+    // Debian's kwin_wayland carries the file capability cap_sys_resource, which it uses only to
+    // raise its own limits. Where that capability is not in the bounding set (a container, a CI
+    // sandbox), the kernel refuses to exec the file at all; a plain copy carries none.
+    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual", "--no-lockscreen",
         "--no-global-shortcuts", "--no-kactivities", "--socket", socketName_, "--width",
         std::to_string(logicalSize.width), "--height", std::to_string(logicalSize.height), "--scale", scale });
     setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
@@ -92,7 +96,7 @@ testing::AssertionResult KwinCompositor::RunTool(const std::vector<std::string>&
 {
     CaptureFile complaint("kwin-tool-errors");
     ChildSetup setup;
-    setup.command = { KWIN_TOOL };
+    setup.command = { toolPath_ };
     setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
     setup.command = AsTestUser(setup.command);
     // What libwayland keeps for the events KWin sends the tool lives as long as the tool, a few

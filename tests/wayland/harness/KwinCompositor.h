@@ -42,6 +42,7 @@ private:
     std::string runtimeDir_;
     std::string socketName_ = "wayland-kwin";
     std::string busAddress_;
+    std::string toolPath_;
     window_test::CaptureFile busLog_ { "kwin-bus-log" };
     window_test::CaptureFile log_ { "kwin-log" };
     std::unique_ptr<window_test::ChildProcess> bus_;
