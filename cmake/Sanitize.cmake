@@ -10,10 +10,17 @@ add_compile_options(${displaytest_sanitize_flags})
 add_compile_definitions(DISPLAYTEST_SANITIZED)
 add_link_options(${displaytest_sanitize_flags})
 
-# The sanitizers' default options, compiled into each executable, so that ctest, a test's
-# child process and a run by hand all behave alike with no environment to set.
-set(displaytest_lsan_suppressions ${CMAKE_CURRENT_LIST_DIR}/lsan-system-libraries.supp)
-set(displaytest_asan_suppressions ${CMAKE_CURRENT_LIST_DIR}/asan-system-libraries.supp)
+# The sanitizers' default options and suppressions, compiled into each executable, so that
+# ctest, a test's child process and a run by hand all behave alike with no environment to set,
+# and a run as another user (the compositor tests' test user) needs no access to this tree.
+function(displaytest_suppressions file out)
+    file(STRINGS ${file} entries REGEX "^[^#]")
+    list(JOIN entries "\\n" joined)
+    set(${out} "${joined}" PARENT_SCOPE)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+endfunction()
+displaytest_suppressions(${CMAKE_CURRENT_LIST_DIR}/lsan-system-libraries.supp displaytest_lsan_suppressions)
+displaytest_suppressions(${CMAKE_CURRENT_LIST_DIR}/asan-system-libraries.supp displaytest_asan_suppressions)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp.in
     ${PROJECT_BINARY_DIR}/SanitizerOptions.cpp @ONLY)
 
