@@ -133,14 +133,15 @@ TEST(FileDescriptorLimitTest, ANamedCauseOrAnOrdinaryRun)
 
 namespace {
 
-// The process's mask of blocked or of caught signals, from /proc; empty once it is gone.
+// The process's mask of blocked or of caught signals, from /proc; empty once it is gone. Read
+// line by line: the lines have no fixed count of words ("State:\tD (disk sleep)" has one more
+// than "State:\tS (sleeping)"), so reading name and value pairs would lose the field.
 std::bitset<64> SignalSet(pid_t pid, const std::string& field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string name, value;
-    while (status >> name >> value)
-        if (name == field)
-            return std::bitset<64>(std::stoull(value, nullptr, 16));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field))
+            return std::bitset<64>(std::stoull(line.substr(field.size()), nullptr, 16));
     return {};
 }
 
