@@ -34,7 +34,8 @@ bool Application::Handle(const Event& event)
         ended_ = true;
         return false;
     }
-    PresentIfChanged();
+    if (!host_.EventWaiting())
+        PresentIfChanged();
     return true;
 }
 
@@ -46,10 +47,12 @@ void Application::PresentIfChanged()
 
 void Application::PresentFrame()
 {
-    if (const auto pixel = form_.SolidFrame())
+    if (const auto pixel = form_.SolidFrame()) {
         host_.PresentSolid(form_.FrameCanvas(), *pixel);
-    else
-        host_.Present();
+        return;
+    }
+    form_.Render();
+    host_.Present();
 }
 
 ExitReport Run(Form& form, Host& host)

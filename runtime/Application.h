@@ -16,8 +16,8 @@ struct ExitReport {
 };
 
 // Runs one form on one host: builds the window, raises Load before the window is first
-// shown, then hands over events one at a time and presents one frame per event that
-// changed what is on the screen.
+// shown, then hands over events one at a time and presents a frame once the events at hand
+// are handled, if they changed what is on the screen.
 class Application {
 public:
     Application(Form& form, Host& host)
@@ -30,8 +30,9 @@ public:
     // not be opened. A RuntimeError raised by Load propagates.
     [[nodiscard]] std::optional<std::string> Start();
 
-    // Handles one event to its end. Returns false once the program has ended; a
-    // RuntimeError raised by a handler propagates.
+    // Handles one event to its end, and presents what changed unless the host has another
+    // event waiting. Returns false once the program has ended; a RuntimeError raised by a
+    // handler propagates.
     bool Handle(const Event& event);
 
     [[nodiscard]] bool Ended() const { return ended_; }

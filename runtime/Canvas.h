@@ -7,21 +7,43 @@
 
 namespace runtime {
 
-// Where the red, green and blue bytes sit in one 32-bit pixel of the presented memory.
+// Where the red, green and blue channels sit in one pixel of the presented memory, and how
+// many bits each has. 8 bits a channel by default; a 16-bit (5-6-5) or 30-bit (10-10-10) screen
+// names its own widths. A channel of 8 bits is written as it is; another width takes the
+// nearest of its levels, so that 0 and 0xFF, all the test screens use, are its ends exactly.
 struct PixelFormat {
     int redShift = 16;
     int greenShift = 8;
     int blueShift = 0;
+    int redBits = 8;
+    int greenBits = 8;
+    int blueBits = 8;
 
     [[nodiscard]] std::uint32_t Encode(Rgb rgb) const
     {
-        return std::uint32_t { rgb.red } << redShift | std::uint32_t { rgb.green } << greenShift
-            | std::uint32_t { rgb.blue } << blueShift;
+        return Level(rgb.red, redBits) << redShift | Level(rgb.green, greenBits) << greenShift
+            | Level(rgb.blue, blueBits) << blueShift;
     }
     [[nodiscard]] Rgb Decode(std::uint32_t pixel) const
     {
-        return { static_cast<std::uint8_t>(pixel >> redShift), static_cast<std::uint8_t>(pixel >> greenShift),
-            static_cast<std::uint8_t>(pixel >> blueShift) };
+        return { Byte(pixel >> redShift, redBits), Byte(pixel >> greenShift, greenBits),
+            Byte(pixel >> blueShift, blueBits) };
+    }
+
+private:
+    [[nodiscard]] static std::uint32_t Level(std::uint8_t byte, int bits)
+    {
+        if (bits == 8)
+            return byte;
+        const std::uint32_t top = (1u << bits) - 1;
+        return (byte * top + 127) / 255;
+    }
+    [[nodiscard]] static std::uint8_t Byte(std::uint32_t level, int bits)
+    {
+        if (bits == 8)
+            return static_cast<std::uint8_t>(level);
+        const std::uint32_t top = (1u << bits) - 1;
+        return static_cast<std::uint8_t>(((level & top) * 255 + top / 2) / top);
     }
 };
 

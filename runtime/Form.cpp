@@ -126,8 +126,7 @@ void Form::Line(std::int32_t optionSet, PointF from, PointF to, ColorValue /*col
         throw RuntimeError("Line", "option set " + Hex(static_cast<std::uint32_t>(optionSet)) + " is not supported");
     const Figure figure { shape, { ToPixels(from.x), ToPixels(from.y) }, { ToPixels(to.x), ToPixels(to.y) }, 0,
         ForePixel() };
-    figures_.push_back(figure);
-    Paint(figure);
+    Add(figure);
 }
 
 void Form::Circle(std::int32_t optionSet, PointF center, float radius, ColorValue /*color*/, float startAngle,
@@ -144,13 +143,25 @@ void Form::Circle(std::int32_t optionSet, PointF center, float radius, ColorValu
     const auto wholeRadius = static_cast<std::int64_t>(std::nearbyint(std::min(radiusInPixels, 1e12f)));
     const Figure figure { Figure::Shape::Circle, { ToPixels(center.x), ToPixels(center.y) }, {}, wholeRadius,
         ForePixel() };
+    Add(figure);
+}
+
+void Form::Add(const Figure& figure)
+{
     figures_.push_back(figure);
-    Paint(figure);
+    frameChanged_ = true;
+}
+
+void Form::Render()
+{
+    if (std::exchange(fillPending_, false))
+        canvas_.Fill(canvas_.format.Encode(backRgb_));
+    for (; figuresPainted_ < figures_.size(); ++figuresPainted_)
+        Paint(figures_[figuresPainted_]);
 }
 
 void Form::Paint(const Figure& figure)
 {
-    FillPending();
     switch (figure.shape) {
     case Figure::Shape::Line:
         DrawLine(canvas_, figure.a, figure.b, figure.pixel);
@@ -162,21 +173,13 @@ void Form::Paint(const Figure& figure)
         DrawCircleOutline(canvas_, figure.a, figure.radius, figure.pixel);
         break;
     }
-    frameChanged_ = true;
 }
 
 void Form::Repaint()
 {
     fillPending_ = true;
-    for (const Figure& figure : figures_)
-        Paint(figure);
+    figuresPainted_ = 0;
     frameChanged_ = true;
-}
-
-void Form::FillPending()
-{
-    if (std::exchange(fillPending_, false))
-        canvas_.Fill(canvas_.format.Encode(backRgb_));
 }
 
 void Form::Unload()
@@ -186,6 +189,7 @@ void Form::Unload()
     unloaded_ = true;
     canvas_ = {};
     figures_.clear();
+    figuresPainted_ = 0;
     AttachedHost("Unload").DestroyWindow();
 }
 
@@ -239,7 +243,7 @@ void Form::Dispatch(const Event& event)
 
 std::optional<std::uint32_t> Form::SolidFrame() const
 {
-    if (!fillPending_ || canvas_.Empty())
+    if (!fillPending_ || !figures_.empty() || canvas_.Empty())
         return std::nullopt;
     return canvas_.format.Encode(backRgb_);
 }

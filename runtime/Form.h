@@ -17,10 +17,11 @@ namespace runtime {
 // A window of the runtime: its properties, drawing methods and events. A program derives
 // from it, passes its designed properties and overrides the handlers it cares about.
 //
-// Every property change and drawing call takes effect on the canvas before anything reads
-// it; the Application presents the canvas once the handler of the current event has
-// returned. (A frame of the BackColor alone is left to the host to present: see SolidFrame.)
-// A change that cannot be carried out raises RuntimeError.
+// Every property change and drawing call is taken at once and shows in the next frame: the
+// Application presents once the handlers of the events waiting have returned. The figures are
+// written into the canvas only then (Render), so that a screen passed over in a burst of input
+// costs nothing. (A frame of the BackColor alone is left to the host to present: see
+// SolidFrame.) A change that cannot be carried out raises RuntimeError.
 class Form {
 public:
     explicit Form(DesignedProperties designed);
@@ -64,10 +65,13 @@ public:
     void RaiseLoad() { OnLoad(); }
     void Dispatch(const Event& event);
     [[nodiscard]] bool TakeFrameChanged();
+    // Writes what the canvas does not show yet: the BackColor's fill and the figures since.
+    void Render();
     // A frame of the BackColor alone is not written to the canvas: the host that presents it
     // may fill the screen without it (see Host::PresentSolid). The pixel value of such a
-    // frame; empty once a figure is drawn, and then the canvas holds the whole frame.
+    // frame; empty once a figure is drawn, and then Render writes the whole frame.
     [[nodiscard]] std::optional<std::uint32_t> SolidFrame() const;
+    // The canvas as the last Render left it.
     [[nodiscard]] const Canvas& FrameCanvas() const { return canvas_; }
     [[nodiscard]] bool Unloaded() const { return unloaded_; }
 
@@ -93,9 +97,9 @@ private:
     [[nodiscard]] float ToPixels(float coordinate) const;
     [[nodiscard]] float PixelsToUnits(float pixels) const;
     [[nodiscard]] std::uint32_t ForePixel() const;
+    void Add(const Figure& figure);
     void Paint(const Figure& figure);
     void Repaint();
-    void FillPending();
     void CloseByRequest();
 
     DesignedProperties designed_;
@@ -110,6 +114,7 @@ private:
     std::int16_t mousePointer_ = 0;
     CursorDisplayCount cursor_;
     std::vector<Figure> figures_;
+    std::size_t figuresPainted_ = 0; // of figures_, those the canvas shows
     bool leftPressedOnWindow_ = false;
     bool frameChanged_ = false;
     bool fillPending_ = false;

@@ -42,6 +42,10 @@ public:
 
     // Blocks until the next event.
     [[nodiscard]] virtual Event WaitEvent() = 0;
+    // Whether WaitEvent has another event at hand without blocking. The runtime presents once
+    // none is left, so that a burst of input costs one frame and not one an event. A host that
+    // cannot tell cheaply answers false: every event is then presented as it comes.
+    [[nodiscard]] virtual bool EventWaiting() { return false; }
 };
 
 }

@@ -78,6 +78,7 @@ public:
     // Takes the next queued event; raises RuntimeError when none is left, since a real
     // host would wait for ever.
     Event WaitEvent() override;
+    bool EventWaiting() override { return !queued_.empty(); }
 
 private:
     void AddCanvas(int width, int height);
