@@ -16,8 +16,8 @@ using EndAtOnce = void (*)(const char* reason);
 // Starts the thread that takes the exit signals; main() calls it before a host starts. The first
 // signal makes ExitSignalFd() readable. The normal exit then waits on the display, which may
 // have stopped answering: if ExitFinished() has not been called 5 s after the first signal, or
-// 1 s after a further one, `end` is called. With no thread to be had (a tight memory limit) the signals are still read
-// from ExitSignalFd(), but nothing is forced.
+// 1 s after a further one, `end` is called. With no thread to be had (a tight memory limit)
+// the signals are still read from ExitSignalFd(), but nothing is forced.
 void WatchExitSignals(EndAtOnce end);
 // The normal exit is done with the display: nothing is forced from now on. Should the watcher
 // already be forcing the end, waits for it instead, so the status is that of the forced end.

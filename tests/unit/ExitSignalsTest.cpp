@@ -120,7 +120,7 @@ TEST(ExitSignalsTest, ASignalWakesTheLoopOnceAndAFinishedExitIsNeverForced)
         // A further signal after the exit is done: the watcher's last decision, 1 s later, is
         // to force nothing.
         SignalSelf(SIGINT);
-        Check(WatcherEnds(15s), 6);
+        Check(WatcherEnds(10s), 6);
     });
     ASSERT_TRUE(child.status) << "the child still ran after 20 s";
     EXPECT_EQ(*child.status, 0);
