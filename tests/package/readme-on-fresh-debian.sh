@@ -53,6 +53,7 @@ if ! debootstrap --variant=minbase bookworm "$root" ${mirror:+"$mirror"} >"$work
     exit 1
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
@@ -75,7 +76,8 @@ run_block() {
     echo "--- README block $block:"
     cat "$work/block$block.sh"
     cp "$work/block$block.sh" "$root/home/user/block$block.sh"
-    if ! in_root su - user -c "cd displaytest && bash -e ../block$block.sh" >"$work/run$block.log" 2>&1; then
+    # What apt asks ("Do you want to continue?") is answered yes, as the user would.
+    if ! in_root su - user -c "cd displaytest && bash -e ../block$block.sh" < <(yes) >"$work/run$block.log" 2>&1; then
         tail -40 "$work/run$block.log" >&2
         fail "README block $block failed on a fresh Debian 12"
         return 1
@@ -97,7 +99,11 @@ if run_block 1; then
         || fail "block 1 did not install the package"
     check_installed /usr/bin/displaytest
     in_root dpkg-query -W -f='${Suggests}' displaytest | grep -q libseat1 || fail "the package does not suggest libseat1"
-    in_root dpkg-query -W seatd >/dev/null 2>&1 && fail "installing the package brought seatd"
+    # What installing it brings by default (Depends and Recommends, all the way down) holds no
+    # seat daemon: the build's libseat-dev may have brought seatd here, the package must not.
+    brought=$(in_root apt-cache depends --recurse --installed --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances displaytest | grep -E '^(seatd|libseat1)$' || true)
+    [[ -z "$brought" ]] || fail "installing the package brings: $brought"
 fi
 if run_block 2; then
     in_root dpkg-query -W -f='${Status}' displaytest 2>/dev/null | grep -q 'installed' \
