@@ -3,6 +3,7 @@
 # umask; dpkg-deb itself always records 100644, and so does this, so that a package built under
 # umask 077 has the same bytes as one built under 022.
 find_program(DD_PROGRAM dd REQUIRED)
+find_program(PRINTF_PROGRAM printf REQUIRED)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(NOT package MATCHES "\\.deb$")
         continue()
@@ -20,8 +21,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         string(SUBSTRING "${header}" 48 10 size)
         string(STRIP "${size}" size)
         math(EXPR mode_offset "${offset} + 40")
-        execute_process(COMMAND ${DD_PROGRAM} of=${package} bs=1 seek=${mode_offset} conv=notrunc status=none
-            INPUT_FILE ${CMAKE_CURRENT_LIST_DIR}/ar-member-mode COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${PRINTF_PROGRAM} "100644  "
+            COMMAND ${DD_PROGRAM} of=${package} bs=1 seek=${mode_offset} conv=notrunc status=none
+            COMMAND_ERROR_IS_FATAL ANY)
         math(EXPR offset "${offset} + 60 + ${size} + ${size} % 2")
     endwhile()
 endforeach()
