@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The README's install steps, exactly as written, on a fresh Debian 12: a minimal root made by
 # debootstrap, with sudo and one ordinary user as the installer leaves them, and a fresh clone
-# of this tree in the user's home. Each shell block under "## Install" runs in turn, and after
+# of this tree and its unpacked source tarball in the user's home. Each shell block under "## Install" runs in turn, and after
 # each the system is checked: the package installed with every library it needs, then purged
 # with nothing left; the same files under /usr/local, then removed.
 # Needs root, debootstrap and Debian's archive (the one this machine's apt uses); skipped with
 # status 77 without them.
-# Usage: readme-on-fresh-debian.sh
+# Usage: readme-on-fresh-debian.sh CMAKE
 set -euo pipefail
 
+cmake=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 skip() { echo "SKIP: $*"; exit 77; }
 [[ $(id -u) -eq 0 ]] || skip "making a Debian root needs root"
@@ -66,18 +67,23 @@ in_root useradd -m -s /bin/bash -G sudo user
 echo 'user ALL=(ALL:ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/user"
 chmod 0440 "$root/etc/sudoers.d/user"
 
-# A fresh clone of the commit under test, as the user's own.
+# A fresh clone of the commit under test, and the source tarball of it unpacked, as the user's
+# own: the package is made in the clone, the plain install in the tarball's tree.
 git clone -q --no-hardlinks "$source_dir" "$root/home/user/displaytest"
 git -C "$root/home/user/displaytest" checkout -q "$(git -C "$source_dir" rev-parse HEAD)"
-in_root chown -R user:user /home/user/displaytest
+"$cmake" -DSOURCE_DIR="$source_dir" -DNAME=displaytest-source -DOUTPUT="$work/source.tar.gz" \
+    -P "$source_dir/packaging/SourceTarball.cmake" >"$work/dist.log" 2>&1 \
+    || { cat "$work/dist.log" >&2; echo "FAIL: no source tarball" >&2; exit 1; }
+tar -xzf "$work/source.tar.gz" -C "$root/home/user"
+in_root chown -R user:user /home/user/displaytest /home/user/displaytest-source
 
 run_block() {
-    local block=$1
-    echo "--- README block $block:"
+    local block=$1 tree=$2
+    echo "--- README block $block, in $tree:"
     cat "$work/block$block.sh"
     cp "$work/block$block.sh" "$root/home/user/block$block.sh"
     # What apt asks ("Do you want to continue?") is answered yes, as the user would.
-    if ! in_root su - user -c "cd displaytest && bash -e ../block$block.sh" < <(yes) >"$work/run$block.log" 2>&1; then
+    if ! in_root su - user -c "cd $tree && bash -e ../block$block.sh" < <(yes) >"$work/run$block.log" 2>&1; then
         tail -40 "$work/run$block.log" >&2
         fail "README block $block failed on a fresh Debian 12"
         return 1
@@ -94,7 +100,7 @@ check_installed() {
         || [[ "$binary" == /usr/local/* ]] || fail "no desktop entry"
 }
 
-if run_block 1; then
+if run_block 1 displaytest; then
     [[ $(in_root dpkg-query -W -f='${Status}' displaytest 2>/dev/null) == "install ok installed" ]] \
         || fail "block 1 did not install the package"
     check_installed /usr/bin/displaytest
@@ -105,17 +111,17 @@ if run_block 1; then
         --no-replaces --no-enhances displaytest | grep -E '^(seatd|libseat1)$' || true)
     [[ -z "$brought" ]] || fail "installing the package brings: $brought"
 fi
-if run_block 2; then
+if run_block 2 displaytest; then
     in_root dpkg-query -W -f='${Status}' displaytest 2>/dev/null | grep -q 'installed' \
         && fail "block 2 left the package installed"
     left=$(in_root sh -c 'ls -d /usr/bin/displaytest /usr/share/doc/displaytest /usr/share/man/man1/displaytest.1.gz 2>/dev/null' || true)
     [[ -z "$left" ]] || fail "block 2 left: $left"
 fi
-if run_block 3; then
+if run_block 3 displaytest-source; then
     check_installed /usr/local/bin/displaytest
-    [[ -s "$root/home/user/displaytest/build/install_manifest.txt" ]] || fail "no install manifest"
+    [[ -s "$root/home/user/displaytest-source/build/install_manifest.txt" ]] || fail "no install manifest"
 fi
-if run_block 4; then
+if run_block 4 displaytest-source; then
     left=$(in_root find /usr/local -type f)
     [[ -z "$left" ]] || fail "block 4 left files under /usr/local: $left"
 fi
