@@ -122,8 +122,8 @@ if run_block 3 displaytest-source; then
     [[ -s "$root/home/user/displaytest-source/build/install_manifest.txt" ]] || fail "no install manifest"
 fi
 if run_block 4 displaytest-source; then
-    left=$(in_root find /usr/local -type f)
-    [[ -z "$left" ]] || fail "block 4 left files under /usr/local: $left"
+    left=$(in_root find /usr/local -type f -o -name '*displaytest*')
+    [[ -z "$left" ]] || fail "block 4 left under /usr/local: $left"
 fi
 
 if [[ $failures -gt 0 ]]; then
