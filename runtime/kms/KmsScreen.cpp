@@ -57,6 +57,15 @@ std::vector<std::string> CardPaths()
     return paths;
 }
 
+// "dri/card0" of "/dev/dri/card0", as the kernel's events name the device.
+std::string_view DeviceName(std::string_view path) { return path.substr(5); }
+
+bool SameMode(const drmModeModeInfo& a, const drmModeModeInfo& b)
+{
+    return a.hdisplay == b.hdisplay && a.vdisplay == b.vdisplay && a.clock == b.clock && a.vrefresh == b.vrefresh
+        && a.htotal == b.htotal && a.vtotal == b.vtotal && a.flags == b.flags;
+}
+
 }
 
 std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
@@ -84,12 +93,16 @@ std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
             continue;
         }
         device_ = *device;
+        // Watched before the mode is read, so that no change after it is missed.
+        hotplug_ = std::make_unique<HotplugEvents>(DeviceName(path));
         if (Choose(device_.fd)) {
+            hotplug_.reset();
             seat.CloseDevice(device_);
             device_ = {};
             continue;
         }
-        if (auto error = buffer_.Create(device_.fd, mode_.hdisplay, mode_.vdisplay)) {
+        buffer_ = std::make_unique<DumbBuffer>();
+        if (auto error = buffer_->Create(device_.fd, mode_.hdisplay, mode_.vdisplay)) {
             Close();
             return OpenFailure { .reason = *error };
         }
@@ -100,7 +113,7 @@ std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
     if (busy)
         return OpenFailure { .reason = "the graphics device is in use by another program", .refused = true };
     if (!anyDevice)
-        return OpenFailure { .reason = "the console has no graphics device" };
+        return OpenFailure { .reason = "the console has no graphics device", .absent = true };
     return OpenFailure { .reason = "no monitor is connected to the graphics device" };
 }
 
@@ -172,9 +185,10 @@ float KmsScreen::TwipsPerPixel() const
 
 std::optional<std::string> KmsScreen::Show()
 {
-    if (drmModeSetCrtc(device_.fd, crtc_, buffer_.FramebufferId(), 0, 0, &connector_, 1, &mode_) != 0)
+    if (drmModeSetCrtc(device_.fd, crtc_, buffer_->FramebufferId(), 0, 0, &connector_, 1, &mode_) != 0)
         return std::string("the graphics device cannot show the frame: ") + std::strerror(errno);
     shown_ = true;
+    retired_.reset();
     return std::nullopt;
 }
 
@@ -182,7 +196,7 @@ void KmsScreen::Flush()
 {
     // ENOSYS from drivers that scan out of the buffer itself; nothing else can be done about
     // another failure, and the frame is in the buffer either way.
-    (void)drmModeDirtyFB(device_.fd, buffer_.FramebufferId(), nullptr, 0);
+    (void)drmModeDirtyFB(device_.fd, buffer_->FramebufferId(), nullptr, 0);
 }
 
 void KmsScreen::Restore()
@@ -196,10 +210,54 @@ void KmsScreen::Restore()
         drmModeSetCrtc(device_.fd, crtc_, 0, 0, 0, nullptr, 0, nullptr);
 }
 
+void KmsScreen::Suspend()
+{
+    if (!seat_->Managed())
+        drmDropMaster(device_.fd);
+}
+
+void KmsScreen::Resume()
+{
+    if (!seat_->Managed())
+        drmSetMaster(device_.fd);
+}
+
+// The connector's modes as the kernel found them on the event; the program follows the one
+// it would have set at the start.
+bool KmsScreen::FollowChange()
+{
+    if (!hotplug_ || !hotplug_->Take())
+        return false;
+    drmModeConnectorPtr connector = drmModeGetConnector(device_.fd, connector_);
+    if (!connector)
+        return false;
+    std::vector<bool> preferred;
+    for (int m = 0; m < connector->count_modes; ++m)
+        preferred.push_back(connector->modes[m].type & DRM_MODE_TYPE_PREFERRED);
+    const auto index = connector->connection == DRM_MODE_CONNECTED ? ModeToSet(preferred) : std::nullopt;
+    const drmModeModeInfo mode = index ? connector->modes[*index] : mode_;
+    if (index && connector->mmWidth)
+        widthMillimetres_ = connector->mmWidth;
+    drmModeFreeConnector(connector);
+    if (SameMode(mode, mode_))
+        return false;
+    auto buffer = std::make_unique<DumbBuffer>();
+    if (buffer->Create(device_.fd, mode.hdisplay, mode.vdisplay))
+        return false;
+    // The old frame stays on the CRTC until the new one replaces it, so that nothing goes black.
+    if (!retired_)
+        retired_ = std::move(buffer_);
+    buffer_ = std::move(buffer);
+    mode_ = mode;
+    return true;
+}
+
 void KmsScreen::Close()
 {
     Restore();
-    buffer_.Destroy();
+    retired_.reset();
+    buffer_.reset();
+    hotplug_.reset();
     if (saved_)
         drmModeFreeCrtc(saved_);
     saved_ = nullptr;
