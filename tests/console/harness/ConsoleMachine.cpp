@@ -20,8 +20,20 @@ using window_test::Deadline;
 
 std::string Describe(const MachineSetup& setup)
 {
-    return std::string(setup.display == Display::Bochs ? "bochs " : "virtio-gpu ") + window_test::Describe(setup.size);
+    switch (setup.display) {
+    case Display::Bochs:
+        return "bochs " + window_test::Describe(setup.size);
+    case Display::VirtioGpu:
+        return "virtio-gpu " + window_test::Describe(setup.size);
+    case Display::Ramfb:
+        return "ramfb on UEFI";
+    case Display::StdVgaWithoutDriver:
+        return "std VGA on UEFI without its driver";
+    }
+    return "unknown";
 }
+
+bool HasDrmDevice(Display display) { return display == Display::Bochs || display == Display::VirtioGpu; }
 
 std::string TestName(const MachineSetup& setup)
 {
@@ -64,15 +76,34 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
     const std::string width = std::to_string(setup.size.width);
     const std::string height = std::to_string(setup.size.height);
     std::string display;
-    if (setup.display == Display::Bochs) {
+    std::string kernelLine = "console=ttyS0 quiet panic=-1 consoleblank=0";
+    // The plain kernel boots straight from QEMU; UEFI firmware needs the compressed one, which
+    // carries its EFI stub.
+    std::string kernel = image + "/kernel/vmlinux";
+    std::vector<std::string> firmware;
+    switch (setup.display) {
+    case Display::Bochs:
         display = "bochs-display,id=screen,xres=" + width + ",yres=" + height;
         // Without room for the frame and a high enough refresh limit, QEMU drops large modes.
         if (setup.size.width * setup.size.height > 1920 * 1200)
             display += ",vgamem=128M,refresh_rate=50000";
-    } else {
+        break;
+    case Display::VirtioGpu:
         display = "virtio-gpu-pci,id=screen,xres=" + width + ",yres=" + height;
+        break;
+    case Display::Ramfb:
+        display = "ramfb,id=screen";
+        break;
+    case Display::StdVgaWithoutDriver:
+        display = "VGA,id=screen,xres=" + width + ",yres=" + height;
+        kernelLine += " modprobe.blacklist=bochs";
+        break;
     }
-    return {
+    if (!HasDrmDevice(setup.display)) {
+        firmware = { "-bios", "/usr/share/ovmf/OVMF.fd" };
+        kernel = image + "/kernel/vmlinuz";
+    }
+    std::vector<std::string> command {
         "/usr/bin/qemu-system-x86_64",
         "-accel",
         "tcg", // KVM is not usable on the machines the tests run on
@@ -88,11 +119,11 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         "none",
         "-no-reboot",
         "-kernel",
-        image + "/kernel/vmlinux",
+        kernel,
         "-initrd",
         image + "/initramfs.cpio",
         "-append",
-        "console=ttyS0 quiet panic=-1 consoleblank=0",
+        kernelLine,
         "-device",
         display,
         "-device",
@@ -106,6 +137,8 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         "-qmp",
         "unix:" + directory + "/qmp,server=on,wait=off",
     };
+    command.insert(command.end(), firmware.begin(), firmware.end());
+    return command;
 }
 
 } // namespace
@@ -131,6 +164,14 @@ ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
         const std::string line = ReadLine(control_, controlBuffer_, deadline);
         if (line == "@@ready")
             break;
+    }
+    if (!HasDrmDevice(setup.display)) {
+        int width = 0;
+        int height = 0;
+        const std::string size = Run("cat /sys/class/graphics/fb0/virtual_size").output;
+        if (std::sscanf(size.c_str(), "%d,%d", &width, &height) != 2 || width <= 0 || height <= 0)
+            throw std::runtime_error("the firmware's frame buffer has no size: " + size);
+        setup_.size = { width, height };
     }
 }
 
@@ -159,7 +200,8 @@ void ConsoleMachine::Send(int fd, const std::string& text)
 {
     std::size_t sent = 0;
     while (sent < text.size()) {
-        const ssize_t n = write(fd, text.data() + sent, text.size() - sent);
+        // No SIGPIPE when QEMU has gone: the error says so instead.
+        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -180,6 +222,12 @@ std::string ConsoleMachine::ReadLine(int fd, std::string& buffer, const Deadline
         }
         if (deadline.Passed())
             throw std::runtime_error("the virtual machine stopped answering; its kernel said:\n" + KernelLog());
+        // A kernel panic or the end of the guest's init ends QEMU (-no-reboot, panic=-1).
+        if (const auto status = qemu_->Poll()) {
+            std::ostringstream said;
+            said << "the virtual machine ended (" << *status << "); its kernel said:\n" << KernelLog();
+            throw std::runtime_error(said.str());
+        }
         pollfd wait { fd, POLLIN, 0 };
         if (poll(&wait, 1, 100) <= 0)
             continue;

@@ -19,23 +19,38 @@ using window_test::ScreenCheck;
 using window_test::ScreenImage;
 using window_test::ScreenSize;
 
-enum class Display { Bochs, VirtioGpu };
+enum class Display {
+    Bochs,
+    VirtioGpu,
+    // UEFI firmware (OVMF) and a display with no DRM driver in the guest: the console runs on
+    // the frame buffer the firmware set up (efifb), and the guest has no /dev/dri.
+    Ramfb,
+    StdVgaWithoutDriver, // std VGA with its DRM driver (bochs) kept from loading
+};
 
 struct MachineSetup {
     Display display = Display::Bochs;
+    // The size the display is made with; the firmware picks it on the frame-buffer displays,
+    // where the machine reads it back once booted.
     ScreenSize size { 1024, 768 };
     int processors = 1;
 };
 std::string Describe(const MachineSetup& setup); // "bochs 1024x768"
 std::string TestName(const MachineSetup& setup); // "bochs_1024x768"
+// Whether the guest has a DRM device, or only the firmware's frame buffer.
+bool HasDrmDevice(Display display);
 
 struct GuestResult {
     int status = -1;
     std::string output;
 };
 
-// How long a booting or busy emulated machine may take before it counts as hung.
+// How long a booting or busy emulated machine may take for one step (a boot, a command, a
+// screen to show) before it counts as hung. A machine that has ended (a kernel panic, its init
+// gone) is told at once, not after this.
 inline constexpr milliseconds guestPatience { 120'000 };
+// How long a program started in the machine may take to end once told to.
+inline constexpr milliseconds programPatience { 30'000 };
 
 class ConsoleMachine {
 public:
@@ -47,6 +62,8 @@ public:
     ConsoleMachine& operator=(const ConsoleMachine&) = delete;
 
     [[nodiscard]] const MachineSetup& Setup() const { return setup_; }
+    // The display's size as the guest has it.
+    [[nodiscard]] ScreenSize Size() const { return setup_.size; }
 
     // Runs one shell command line in the guest (not on its console) and returns its output.
     GuestResult Run(const std::string& command, milliseconds timeout = guestPatience);

@@ -62,6 +62,15 @@ std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
     return std::stoi(state.substr(5));
 }
 
+testing::AssertionResult ConsoleRun::WaitUntilGone(milliseconds timeout)
+{
+    const long seconds = (timeout.count() + 999) / 1000;
+    if (machine_.Run("gone " + std::to_string(seconds) + " " + std::to_string(pid_), timeout + guestPatience).status != 0)
+        return testing::AssertionFailure() << "the program still runs";
+    ended_ = true;
+    return testing::AssertionSuccess();
+}
+
 std::string ConsoleRun::Stderr() { return machine_.Run("cat /run/stderr").output; }
 
 testing::AssertionResult ConsoleRun::WaitForScreen(const ScreenCheck& check, milliseconds timeout)
@@ -94,6 +103,34 @@ testing::AssertionResult ConsoleRun::WaitUntilHolds(const std::string& path, mil
     return testing::AssertionSuccess();
 }
 
+ConsoleState ReadConsoleState(ConsoleMachine& machine)
+{
+    ConsoleState state;
+    state.terminal = Trimmed(machine.Run("console_state terminal /dev/tty1").output);
+    if (HasDrmDevice(machine.Setup().display))
+        state.scanout = Trimmed(machine.Run("console_state scanout /dev/dri/card0").output);
+    return state;
+}
+
+testing::AssertionResult WaitForConsoleState(ConsoleMachine& machine, const ConsoleState& state)
+{
+    ConsoleState now;
+    if (window_test::WaitUntil([&] { return (now = ReadConsoleState(machine)) == state; }, programPatience))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the console is left with its terminal \"" << now.terminal
+                                       << "\" and its display showing \"" << now.scanout << "\"; it was \""
+                                       << state.terminal << "\" showing \"" << state.scanout << "\"";
+}
+
+testing::AssertionResult TypedCommandRuns(ConsoleMachine& machine)
+{
+    machine.Run("rm -f /run/typed");
+    machine.Type("typed\n");
+    if (window_test::WaitUntil([&] { return machine.Run("[ -e /run/typed ]").status == 0; }, programPatience))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "a command typed at the console's shell never ran";
+}
+
 ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker)
 {
     const ScreenImage unmarked = machine.Screen();
@@ -108,7 +145,7 @@ ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker)
             shown = std::move(next);
             return settled;
         },
-        milliseconds { 30'000 }));
+        programPatience));
     return shown;
 }
 

@@ -1,0 +1,134 @@
+// The console virtual machine's view of its own terminal and display, for the tests to read the
+// state a program leaves behind directly rather than infer it from the screen.
+// Usage: console_state terminal TTY        -> "text unicode" (KDGETMODE, KDGKBMODE)
+//        console_state set SETTING TTY     sets the keyboard mode (raw, xlate, mediumraw, unicode,
+//                                          off) or the terminal's mode (text, graphics)
+//        console_state hangup TTY          hangs the terminal up, as the end of a login session does
+//        console_state scanout CARD        -> "FRAMEBUFFER_ID WIDTHxHEIGHT" of the CRTC that drives
+//                                             the first connected connector, "off" when none does
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <xf86drmMode.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct ModeName {
+    int mode;
+    const char* name;
+};
+constexpr ModeName keyboardModes[] = {
+    { K_RAW, "raw" },
+    { K_XLATE, "xlate" },
+    { K_MEDIUMRAW, "mediumraw" },
+    { K_UNICODE, "unicode" },
+    { K_OFF, "off" },
+};
+
+int Fail(const std::string& what)
+{
+    std::fprintf(stderr, "console_state: %s: %s\n", what.c_str(), std::strerror(errno));
+    return 1;
+}
+
+int PrintTerminal(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(path);
+    int mode = -1;
+    int keyboard = -1;
+    if (ioctl(fd, KDGETMODE, &mode) != 0 || ioctl(fd, KDGKBMODE, &keyboard) != 0)
+        return Fail(path);
+    close(fd);
+    const char* keyboardName = "unknown";
+    for (const ModeName& known : keyboardModes)
+        if (known.mode == keyboard)
+            keyboardName = known.name;
+    std::printf("%s %s\n", mode == KD_TEXT ? "text" : mode == KD_GRAPHICS ? "graphics" : "unknown", keyboardName);
+    return 0;
+}
+
+int Set(const char* name, const char* path)
+{
+    unsigned long request = KDSKBMODE;
+    int value = -1;
+    for (const ModeName& known : keyboardModes)
+        if (std::strcmp(known.name, name) == 0)
+            value = known.mode;
+    if (std::strcmp(name, "text") == 0 || std::strcmp(name, "graphics") == 0) {
+        request = KDSETMODE;
+        value = name[0] == 't' ? KD_TEXT : KD_GRAPHICS;
+    }
+    if (value < 0) {
+        errno = EINVAL;
+        return Fail(name);
+    }
+    const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || ioctl(fd, request, value) != 0)
+        return Fail(path);
+    close(fd);
+    return 0;
+}
+
+int HangUp(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || ioctl(fd, TIOCVHANGUP) != 0)
+        return Fail(path);
+    close(fd);
+    return 0;
+}
+
+int PrintScanout(const char* path)
+{
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(path);
+    drmModeResPtr resources = drmModeGetResources(fd);
+    if (!resources)
+        return Fail(path);
+    std::string shown = "off";
+    for (int i = 0; i < resources->count_connectors && shown == "off"; ++i) {
+        drmModeConnectorPtr connector = drmModeGetConnectorCurrent(fd, resources->connectors[i]);
+        if (!connector)
+            continue;
+        drmModeEncoderPtr encoder = connector->connection == DRM_MODE_CONNECTED && connector->encoder_id
+            ? drmModeGetEncoder(fd, connector->encoder_id)
+            : nullptr;
+        drmModeCrtcPtr crtc = encoder && encoder->crtc_id ? drmModeGetCrtc(fd, encoder->crtc_id) : nullptr;
+        if (crtc && crtc->mode_valid && crtc->buffer_id)
+            shown = std::to_string(crtc->buffer_id) + " " + std::to_string(crtc->mode.hdisplay) + "x"
+                + std::to_string(crtc->mode.vdisplay);
+        drmModeFreeCrtc(crtc);
+        drmModeFreeEncoder(encoder);
+        drmModeFreeConnector(connector);
+    }
+    drmModeFreeResources(resources);
+    close(fd);
+    std::printf("%s\n", shown.c_str());
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb == "terminal" && argc == 3)
+        return PrintTerminal(argv[2]);
+    if (verb == "set" && argc == 4)
+        return Set(argv[2], argv[3]);
+    if (verb == "hangup" && argc == 3)
+        return HangUp(argv[2]);
+    if (verb == "scanout" && argc == 3)
+        return PrintScanout(argv[2]);
+    std::fprintf(stderr, "usage: console_state terminal TTY | set SETTING TTY | hangup TTY | scanout CARD\n");
+    return 2;
+}
