@@ -91,12 +91,14 @@ protected:
     }
 
     // Runs command on the console where it cannot start: it must say so in one line, end with
-    // status 1 and leave the console as it was.
-    Refusal RefusedRun(const std::string& command, const std::string& marker)
+    // status 1 and leave the console as it was. undo runs in the guest once it has ended, before
+    // the console is looked at.
+    Refusal RefusedRun(const std::string& command, const std::string& marker, const std::string& undo = "true")
     {
         const ScreenImage before = MarkConsole(*machine_, marker);
         ConsoleRun run(*machine_, command, marker);
         Refusal refusal { run.WaitForExit(), run.Stderr() };
+        EXPECT_EQ(machine_->Run(undo).status, 0) << undo;
         EXPECT_NO_FATAL_FAILURE(ExpectConsoleBack(before, marker));
         return refusal;
     }
@@ -292,10 +294,27 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
             refusal.stderrText, "displaytest: cannot open the display: permission denied on the graphics device\n");
     }
     {
-        SCOPED_TRACE("no graphics device");
+        SCOPED_TRACE("only the DRM device's frame buffer");
+        // Hidden, as on a machine whose firmware frame buffer has no DRM driver: the program
+        // draws through /dev/fb0 (here the DRM driver's own, at 32 bits a pixel).
         ASSERT_EQ(machine_->Run("mount -t tmpfs none /dev/dri").status, 0);
-        const Refusal refusal = RefusedRun("displaytest", "no device");
-        EXPECT_EQ(machine_->Run("umount /dev/dri").status, 0);
+        const ScreenImage before = MarkConsole(*machine_, "frame buffer");
+        auto run = Start("frame buffer");
+        ASSERT_TRUE(run->WaitForScreen(Solid(red)));
+        for (long advances = 1; advances <= model::advancesToPattern; ++advances) {
+            machine_->PressKeys({ "spc" });
+            ASSERT_TRUE(run->WaitForScreen(ScreenAfter(advances, Size()))) << "after " << advances << " Space";
+        }
+        machine_->PressKeys({ "esc" });
+        ASSERT_EQ(run->WaitForExit(), 0);
+        EXPECT_EQ(run->Stderr(), "");
+        ASSERT_EQ(machine_->Run("umount /dev/dri").status, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectConsoleBack(before, "frame buffer"));
+    }
+    {
+        SCOPED_TRACE("no graphics device");
+        ASSERT_EQ(machine_->Run("mount -t tmpfs none /dev/dri && mv /dev/fb0 /run/fb0").status, 0);
+        const Refusal refusal = RefusedRun("displaytest", "no device", "mv /run/fb0 /dev/fb0 && umount /dev/dri");
         EXPECT_EQ(refusal.status, 1);
         EXPECT_TRUE(refusal.stderrText.starts_with("displaytest: cannot open the display: ")) << refusal.stderrText;
         EXPECT_EQ(std::count(refusal.stderrText.begin(), refusal.stderrText.end(), '\n'), 1) << refusal.stderrText;
@@ -306,7 +325,9 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplaytestOnConsole,
     testing::Values(Boot { { Display::Bochs, { 1024, 768 } }, Cases::All }, Boot { { Display::Bochs, { 1023, 767 } } },
         Boot { { Display::Bochs, { 1920, 1080 } } }, Boot { { Display::Bochs, { 3840, 2160 } } },
         Boot { { Display::VirtioGpu, { 1280, 800 } } }, Boot { { Display::Ramfb }, Cases::Ring },
-        Boot { { Display::StdVgaWithoutDriver, { 1024, 768 } }, Cases::Ring }),
+        Boot { { Display::StdVgaWithoutDriver, { 1024, 768 } }, Cases::Ring },
+        Boot { { .display = Display::Vesa, .vesaBitsPerPixel = 16 }, Cases::Ring },
+        Boot { { .display = Display::Vesa, .vesaBitsPerPixel = 24 }, Cases::Ring }),
     [](const auto& info) { return TestName(info.param.setup); });
 
 } // namespace

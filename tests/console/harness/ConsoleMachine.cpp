@@ -29,6 +29,8 @@ std::string Describe(const MachineSetup& setup)
         return "ramfb on UEFI";
     case Display::StdVgaWithoutDriver:
         return "std VGA on UEFI without its driver";
+    case Display::Vesa:
+        return "vesafb " + window_test::Describe(setup.size) + " at " + std::to_string(setup.vesaBitsPerPixel) + " bpp";
     }
     return "unknown";
 }
@@ -98,11 +100,19 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         display = "VGA,id=screen,xres=" + width + ",yres=" + height;
         kernelLine += " modprobe.blacklist=bochs";
         break;
+    case Display::Vesa:
+        if (setup.size != ScreenSize { 1024, 768 } || (setup.vesaBitsPerPixel != 16 && setup.vesaBitsPerPixel != 24))
+            throw std::runtime_error("vesafb is made at 1024x768 and 16 or 24 bits a pixel only");
+        display = "VGA,id=screen";
+        // The VESA BIOS's numbers for 1024x768 at 16 and 24 bits a pixel.
+        kernelLine += std::string(" modprobe.blacklist=bochs vga=") + (setup.vesaBitsPerPixel == 16 ? "0x317" : "0x318");
+        break;
     }
-    if (!HasDrmDevice(setup.display)) {
-        firmware = { "-bios", "/usr/share/ovmf/OVMF.fd" };
+    // The compressed kernel also for vga=, which its real-mode set-up code carries out.
+    if (!HasDrmDevice(setup.display))
         kernel = image + "/kernel/vmlinuz";
-    }
+    if (setup.display == Display::Ramfb || setup.display == Display::StdVgaWithoutDriver)
+        firmware = { "-bios", "/usr/share/ovmf/OVMF.fd" };
     std::vector<std::string> command {
         "/usr/bin/qemu-system-x86_64",
         "-accel",
@@ -155,27 +165,30 @@ ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
         .environment = window_test::EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY" }),
     });
 
-    const Deadline deadline { guestPatience };
-    qmp_ = ConnectWhenListening(directory_ + "/qmp", deadline);
-    control_ = ConnectWhenListening(directory_ + "/control", deadline);
-    ReadLine(qmp_, qmpBuffer_, deadline); // the greeting
-    Qmp(R"({"execute":"qmp_capabilities"})");
-    for (;;) {
-        const std::string line = ReadLine(control_, controlBuffer_, deadline);
-        if (line == "@@ready")
-            break;
-    }
-    if (!HasDrmDevice(setup.display)) {
-        int width = 0;
-        int height = 0;
-        const std::string size = Run("cat /sys/class/graphics/fb0/virtual_size").output;
-        if (std::sscanf(size.c_str(), "%d,%d", &width, &height) != 2 || width <= 0 || height <= 0)
-            throw std::runtime_error("the firmware's frame buffer has no size: " + size);
-        setup_.size = { width, height };
+    try {
+        const Deadline deadline { guestPatience };
+        qmp_ = ConnectWhenListening(directory_ + "/qmp", deadline);
+        control_ = ConnectWhenListening(directory_ + "/control", deadline);
+        ReadLine(qmp_, qmpBuffer_, deadline); // the greeting
+        Qmp(R"({"execute":"qmp_capabilities"})");
+        // UEFI firmware writes its screen's escape sequences on every serial port, the line
+        // included.
+        while (!ReadLine(control_, controlBuffer_, deadline).ends_with("@@ready")) { }
+        if (!HasDrmDevice(setup.display)) {
+            if (Run("[ ! -e /dev/dri/card0 ]").status != 0)
+                throw std::runtime_error("a DRM driver took the frame buffer's display");
+            // As the display shows it: the mode the firmware or the kernel's set-up code chose.
+            setup_.size = Screen().Size();
+        }
+    } catch (...) {
+        Shutdown();
+        throw;
     }
 }
 
-ConsoleMachine::~ConsoleMachine()
+ConsoleMachine::~ConsoleMachine() { Shutdown(); }
+
+void ConsoleMachine::Shutdown()
 {
     // QEMU drops what the guest has not read yet when the socket closes: keep it open until the end.
     if (control_ >= 0) {
@@ -190,6 +203,7 @@ ConsoleMachine::~ConsoleMachine()
         close(control_);
     if (qmp_ >= 0)
         close(qmp_);
+    control_ = qmp_ = -1;
     qemu_.reset();
     for (const char* name : { "/kernel.log", "/control", "/qmp", "/screen.ppm" })
         unlink((directory_ + name).c_str());

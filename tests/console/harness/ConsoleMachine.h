@@ -26,14 +26,18 @@ enum class Display {
     // the frame buffer the firmware set up (efifb), and the guest has no /dev/dri.
     Ramfb,
     StdVgaWithoutDriver, // std VGA with its DRM driver (bochs) kept from loading
+    // std VGA, its DRM driver kept from loading, on BIOS firmware: the kernel sets a VESA mode
+    // at boot (vga=) and the console runs on vesafb, at 16 or 24 bits a pixel.
+    Vesa,
 };
 
 struct MachineSetup {
     Display display = Display::Bochs;
-    // The size the display is made with; the firmware picks it on the frame-buffer displays,
-    // where the machine reads it back once booted.
+    // The size the display is made with; the firmware picks it on the UEFI frame-buffer
+    // displays, where the machine reads it back once booted.
     ScreenSize size { 1024, 768 };
     int processors = 1;
+    int vesaBitsPerPixel = 16; // Vesa only: 16 or 24, at 1024x768
 };
 std::string Describe(const MachineSetup& setup); // "bochs 1024x768"
 std::string TestName(const MachineSetup& setup); // "bochs_1024x768"
@@ -91,6 +95,8 @@ public:
     [[nodiscard]] std::string KernelLog() const;
 
 private:
+    // Powers the machine off (QEMU stopped if it does not end) and removes its folder.
+    void Shutdown();
     std::string Qmp(const std::string& command);
     void Send(int fd, const std::string& text);
     std::string ReadLine(int fd, std::string& buffer, const window_test::Deadline& deadline);

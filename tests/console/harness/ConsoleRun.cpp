@@ -14,6 +14,15 @@ std::string Trimmed(std::string text)
     return text;
 }
 
+// text as one word of the guest's shell.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::pair<int, int> ConsoleRowsColumns(ConsoleMachine& machine)
 {
     const GuestResult size = machine.Run("console_size");
@@ -30,7 +39,7 @@ std::pair<int, int> ConsoleRowsColumns(ConsoleMachine& machine)
 ConsoleRun::ConsoleRun(ConsoleMachine& machine, const std::string& command, const std::string& marker)
     : machine_(machine)
 {
-    machine_.Run("console_mark '" + marker + "'");
+    machine_.Run("console_mark " + Quoted(marker));
     if (machine_.Run("prepare " + command).status != 0)
         throw std::runtime_error("cannot prepare " + command);
     machine_.Type("t\n");
@@ -134,7 +143,7 @@ testing::AssertionResult TypedCommandRuns(ConsoleMachine& machine)
 ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker)
 {
     const ScreenImage unmarked = machine.Screen();
-    machine.Run("console_mark '" + marker + "'");
+    machine.Run("console_mark " + Quoted(marker));
     // Some displays show the console's text a moment later (virtio-gpu on the console's next
     // flush): the marked screen is the first that differs from before and stays.
     ScreenImage shown = machine.Screen();
