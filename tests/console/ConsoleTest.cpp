@@ -201,6 +201,30 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         return;
 
     {
+        SCOPED_TRACE("the console's frame put back by the program itself");
+        // With the device held open by another process, as a seat manager holds it, and no
+        // frame-buffer console bound to it, the kernel puts nothing back when the program ends:
+        // only the program's own restore brings the console's frame back onto the CRTC.
+        const std::string fbcon = "for c in /sys/class/vtconsole/vtcon*; do grep -q 'frame buffer' $c/name && echo ";
+        ASSERT_EQ(machine_
+                      ->Run("console_state hold /dev/dri/card0 >/run/holder & echo $! >/run/holder.pid; n=0; "
+                            "until grep -q holding /run/holder || [ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; "
+                            "grep -q holding /run/holder && "
+                            + fbcon + "0 >$c/bind; done; true")
+                      .status,
+            0);
+        auto run = Start("held device");
+        ASSERT_TRUE(run->WaitForScreen(Solid(red)));
+        machine_->PressKeys({ "esc" });
+        ASSERT_EQ(run->WaitForExit(), 0);
+        const ConsoleState left = ReadConsoleState(*machine_);
+        ASSERT_EQ(machine_->Run(fbcon + "1 >$c/bind; done; kill $(cat /run/holder.pid)").status, 0);
+        EXPECT_EQ(left.scanout, console_.scanout) << "the CRTC does not show the console's frame again";
+        EXPECT_EQ(left.terminal, console_.terminal);
+        ASSERT_TRUE(WaitForConsoleState(*machine_, console_));
+    }
+
+    {
         SCOPED_TRACE("Caps Lock and Escape swapped in the console's keyboard settings");
         ASSERT_EQ(
             machine_->Run("sed -i 's/^XKBOPTIONS=.*/XKBOPTIONS=\"caps:swapescape\"/' /etc/default/keyboard").status, 0);

@@ -6,10 +6,13 @@
 //        console_state hangup TTY          hangs the terminal up, as the end of a login session does
 //        console_state scanout CARD        -> "FRAMEBUFFER_ID WIDTHxHEIGHT" of the CRTC that drives
 //                                             the first connected connector, "off" when none does
+//        console_state hold CARD           keeps the device open, not its master, until killed, as
+//                                          a seat manager does
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <xf86drm.h>
 #include <xf86drmMode.h>
 
 #include <cerrno>
@@ -116,6 +119,20 @@ int PrintScanout(const char* path)
     return 0;
 }
 
+int Hold(const char* path)
+{
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(path);
+    // The first to open the device becomes its master; a seat manager gives that up at once.
+    if (drmIsMaster(fd) && drmDropMaster(fd) != 0)
+        return Fail(path);
+    std::printf("holding\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
 }
 
 int main(int argc, char** argv)
@@ -129,6 +146,8 @@ int main(int argc, char** argv)
         return HangUp(argv[2]);
     if (verb == "scanout" && argc == 3)
         return PrintScanout(argv[2]);
-    std::fprintf(stderr, "usage: console_state terminal TTY | set SETTING TTY | hangup TTY | scanout CARD\n");
+    if (verb == "hold" && argc == 3)
+        return Hold(argv[2]);
+    std::fprintf(stderr, "usage: console_state terminal TTY | set SETTING TTY | hangup TTY | scanout CARD | hold CARD\n");
     return 2;
 }
