@@ -210,7 +210,7 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
                       ->Run("console_state hold /dev/dri/card0 >/run/holder & echo $! >/run/holder.pid; n=0; "
                             "until grep -q holding /run/holder || [ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; "
                             "grep -q holding /run/holder && "
-                            + fbcon + "0 >$c/bind; done; true")
+                          + fbcon + "0 >$c/bind; done; true")
                       .status,
             0);
         auto run = Start("held device");

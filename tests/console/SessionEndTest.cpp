@@ -41,8 +41,8 @@ protected:
 
     static void WaitUntilGone(int pid)
     {
-        ASSERT_EQ(machine_->Run("gone " + std::to_string(programPatience.count() / 1000) + " " + std::to_string(pid))
-                      .status,
+        ASSERT_EQ(
+            machine_->Run("gone " + std::to_string(programPatience.count() / 1000) + " " + std::to_string(pid)).status,
             0)
             << "process " << pid << " never ended";
     }

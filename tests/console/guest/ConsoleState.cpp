@@ -148,6 +148,7 @@ int main(int argc, char** argv)
         return PrintScanout(argv[2]);
     if (verb == "hold" && argc == 3)
         return Hold(argv[2]);
-    std::fprintf(stderr, "usage: console_state terminal TTY | set SETTING TTY | hangup TTY | scanout CARD | hold CARD\n");
+    std::fprintf(
+        stderr, "usage: console_state terminal TTY | set SETTING TTY | hangup TTY | scanout CARD | hold CARD\n");
     return 2;
 }

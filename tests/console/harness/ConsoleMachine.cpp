@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +106,8 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
             throw std::runtime_error("vesafb is made at 1024x768 and 16 or 24 bits a pixel only");
         display = "VGA,id=screen";
         // The VESA BIOS's numbers for 1024x768 at 16 and 24 bits a pixel.
-        kernelLine += std::string(" modprobe.blacklist=bochs vga=") + (setup.vesaBitsPerPixel == 16 ? "0x317" : "0x318");
+        kernelLine
+            += std::string(" modprobe.blacklist=bochs vga=") + (setup.vesaBitsPerPixel == 16 ? "0x317" : "0x318");
         break;
     }
     // The compressed kernel also for vga=, which its real-mode set-up code carries out.
@@ -148,6 +150,11 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         "unix:" + directory + "/qmp,server=on,wait=off",
     };
     command.insert(command.end(), firmware.begin(), firmware.end());
+    if (setup.resizable) {
+        if (setup.display != Display::VirtioGpu)
+            throw std::runtime_error("only virtio-gpu follows its VNC client's size");
+        command.insert(command.end(), { "-vnc", "unix:" + directory + "/vnc" });
+    }
     return command;
 }
 
@@ -203,9 +210,11 @@ void ConsoleMachine::Shutdown()
         close(control_);
     if (qmp_ >= 0)
         close(qmp_);
-    control_ = qmp_ = -1;
+    if (vnc_ >= 0)
+        close(vnc_);
+    control_ = qmp_ = vnc_ = -1;
     qemu_.reset();
-    for (const char* name : { "/kernel.log", "/control", "/qmp", "/screen.ppm" })
+    for (const char* name : { "/kernel.log", "/control", "/qmp", "/vnc", "/screen.ppm" })
         unlink((directory_ + name).c_str());
     rmdir(directory_.c_str());
 }
@@ -350,6 +359,88 @@ void ConsoleMachine::MoveMouse(int dx, int dy)
 {
     Qmp(R"({"execute":"input-send-event","arguments":{"events":[{"type":"rel","data":{"axis":"x","value":)"
         + std::to_string(dx) + R"(}},{"type":"rel","data":{"axis":"y","value":)" + std::to_string(dy) + "}}]}}");
+}
+
+namespace {
+
+void ReadExactly(int fd, void* data, std::size_t size, const Deadline& deadline)
+{
+    auto* bytes = static_cast<unsigned char*>(data);
+    while (size > 0) {
+        if (deadline.Passed())
+            throw std::runtime_error("QEMU's VNC server stopped answering");
+        pollfd wait { fd, POLLIN, 0 };
+        if (poll(&wait, 1, 100) <= 0)
+            continue;
+        const ssize_t n = read(fd, bytes, size);
+        if (n == 0)
+            throw std::runtime_error("QEMU's VNC server hung up");
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error(std::string("reading from QEMU's VNC server: ") + std::strerror(errno));
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void PutU16(std::string& out, unsigned value)
+{
+    out += static_cast<char>((value >> 8) & 0xFF);
+    out += static_cast<char>(value & 0xFF);
+}
+
+void PutU32(std::string& out, std::uint32_t value)
+{
+    PutU16(out, value >> 16);
+    PutU16(out, value & 0xFFFF);
+}
+
+} // namespace
+
+void ConsoleMachine::AskForSize(ScreenSize size)
+{
+    if (!setup_.resizable)
+        throw std::runtime_error("the machine has no VNC client");
+    const Deadline deadline { guestPatience };
+    if (vnc_ < 0) {
+        // RFB 3.8 with no security, a shared session, and the one encoding a resize needs.
+        vnc_ = ConnectWhenListening(directory_ + "/vnc", deadline);
+        char version[12];
+        ReadExactly(vnc_, version, sizeof version, deadline);
+        Send(vnc_, "RFB 003.008\n");
+        unsigned char count = 0;
+        ReadExactly(vnc_, &count, 1, deadline);
+        std::string types(count, '\0');
+        ReadExactly(vnc_, types.data(), types.size(), deadline);
+        if (types.find('\1') == std::string::npos)
+            throw std::runtime_error("QEMU's VNC server asks for security");
+        Send(vnc_, std::string(1, '\1'));
+        unsigned char result[4];
+        ReadExactly(vnc_, result, sizeof result, deadline);
+        Send(vnc_, std::string(1, '\1')); // ClientInit: shared
+        unsigned char init[24];
+        ReadExactly(vnc_, init, sizeof init, deadline);
+        std::string name(
+            (static_cast<std::size_t>(init[20]) << 24) | (init[21] << 16) | (init[22] << 8) | init[23], '\0');
+        ReadExactly(vnc_, name.data(), name.size(), deadline);
+        std::string encodings { 2, 0 }; // SetEncodings, padding
+        PutU16(encodings, 1);
+        PutU32(encodings, static_cast<std::uint32_t>(-308)); // ExtendedDesktopSize
+        Send(vnc_, encodings);
+    }
+    std::string request { static_cast<char>(251), 0 }; // SetDesktopSize, padding
+    PutU16(request, static_cast<unsigned>(size.width));
+    PutU16(request, static_cast<unsigned>(size.height));
+    request += std::string { 1, 0 }; // one screen, padding
+    PutU32(request, 0);              // its id
+    PutU16(request, 0);              // at 0,0
+    PutU16(request, 0);
+    PutU16(request, static_cast<unsigned>(size.width));
+    PutU16(request, static_cast<unsigned>(size.height));
+    PutU32(request, 0); // flags
+    Send(vnc_, request);
 }
 
 ScreenImage ConsoleMachine::Screen()

@@ -38,6 +38,9 @@ struct MachineSetup {
     ScreenSize size { 1024, 768 };
     int processors = 1;
     int vesaBitsPerPixel = 16; // Vesa only: 16 or 24, at 1024x768
+    // VirtioGpu only: a VNC client of the display's, which can ask for another size while the
+    // machine runs (AskForSize).
+    bool resizable = false;
 };
 std::string Describe(const MachineSetup& setup); // "bochs 1024x768"
 std::string TestName(const MachineSetup& setup); // "bochs_1024x768"
@@ -88,6 +91,10 @@ public:
     // Moves the mouse by dx, dy counts, as a hand on a relative mouse would.
     void MoveMouse(int dx, int dy);
 
+    // As the display's VNC client asks when its window is resized (SetDesktopSize): the guest's
+    // connector then offers that size as its mode, and the kernel tells of the change.
+    void AskForSize(ScreenSize size);
+
     [[nodiscard]] ScreenImage Screen();
     testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = guestPatience);
 
@@ -106,6 +113,7 @@ private:
     std::unique_ptr<window_test::ChildProcess> qemu_;
     int qmp_ = -1;
     int control_ = -1;
+    int vnc_ = -1;
     std::string qmpBuffer_;
     std::string controlBuffer_;
 };

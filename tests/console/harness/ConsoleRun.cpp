@@ -74,7 +74,8 @@ std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
 testing::AssertionResult ConsoleRun::WaitUntilGone(milliseconds timeout)
 {
     const long seconds = (timeout.count() + 999) / 1000;
-    if (machine_.Run("gone " + std::to_string(seconds) + " " + std::to_string(pid_), timeout + guestPatience).status != 0)
+    if (machine_.Run("gone " + std::to_string(seconds) + " " + std::to_string(pid_), timeout + guestPatience).status
+        != 0)
         return testing::AssertionFailure() << "the program still runs";
     ended_ = true;
     return testing::AssertionSuccess();
