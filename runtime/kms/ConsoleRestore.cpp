@@ -77,21 +77,19 @@ void CloseAllBut(unsigned first, unsigned second)
 }
 
 // The guardian waits on a socket that only the process holds the other end of, and gives the
-// console back when it closes before the process has said that the console is back. It leaves the
-// process's group, so that a signal to the program's job (a hang-up of its terminal, Ctrl+C, a
-// service manager's stop) does not end it before it has done its work; it stays in the session,
-// whose terminal lets an unprivileged owner of the console change its modes. The process may
-// have threads: the child makes only async-signal-safe calls.
+// console back when it closes before the process has said that the console is back. It blocks
+// every signal it can and leaves the process's group, so that what is meant for the program's
+// job (a hang-up of its terminal, Ctrl+C, a kill of the group) does not end it before it has done
+// its work; it still ends with the program, as soon as the socket closes. It stays in the
+// session, whose terminal lets an unprivileged owner of the console change its modes. The
+// process may have threads: the child makes only async-signal-safe calls, and as few as it can
+// before it waits, since it runs while the program starts.
 [[noreturn]] void RunGuardian(int terminalFd, int socket, int keyboardMode)
 {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
     setpgid(0, 0);
-    struct sigaction ignore { };
-    ignore.sa_handler = SIG_IGN;
-    for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2 })
-        sigaction(signal, &ignore, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     CloseAllBut(static_cast<unsigned>(terminalFd), static_cast<unsigned>(socket));
     char word = 0;
     ssize_t got = 0;
