@@ -34,7 +34,8 @@ public:
     // Readable when the screen may have changed while the program runs (a monitor's new mode);
     // -1 when it cannot change.
     [[nodiscard]] virtual int ChangeFd() const { return -1; }
-    // Reads what ChangeFd has; true when the screen has a new size, and so a new canvas.
+    // Reads what ChangeFd has, and looks at a change told while the screen was suspended; true
+    // when the screen has a new size, and so a new canvas.
     [[nodiscard]] virtual bool FollowChange() { return false; }
 };
 

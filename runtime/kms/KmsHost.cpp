@@ -114,17 +114,35 @@ void KmsHost::Leave()
     active_ = false;
     needsShow_ = true;
     inputs_.CloseAll();
+    if (screen_)
+        screen_->Suspend();
 }
 
 void KmsHost::Return()
 {
+    if (screen_)
+        screen_->Resume();
     active_ = true;
     needsShow_ = true;
     if (keys_)
         keys_->ReleaseAll();
     inputs_.OpenAll();
-    // The frame buffer still holds the last frame: the form presents it again.
-    pending_.push_back(Event::Of(Event::Kind::Exposed));
+    // The frame buffer still holds the last frame: the form presents it again; when the
+    // monitor's mode changed meanwhile, it draws it anew at the new size.
+    if (!FollowScreenChange())
+        pending_.push_back(Event::Of(Event::Kind::Exposed));
+}
+
+bool KmsHost::FollowScreenChange()
+{
+    if (!screen_ || !screen_->FollowChange())
+        return false;
+    // A new mode: the next frame goes on the CRTC at it, in a canvas of its size.
+    needsShow_ = true;
+    if (translator_)
+        translator_->SetScreenSize(screen_->Width(), screen_->Height());
+    pending_.push_back(Event::Of(Event::Kind::Resized));
+    return true;
 }
 
 void KmsHost::HandleTerminalRequests()
@@ -135,14 +153,10 @@ void KmsHost::HandleTerminalRequests()
             return;
         case VirtualTerminal::Request::Leave:
             Leave();
-            if (screen_)
-                screen_->Suspend();
             terminal_->AllowLeave();
             break;
         case VirtualTerminal::Request::Return:
             terminal_->AcknowledgeReturn();
-            if (screen_)
-                screen_->Resume();
             Return();
             break;
         }
@@ -204,12 +218,8 @@ void KmsHost::Gather(int timeout)
         seat_->Dispatch();
     if (fds_[2].revents)
         HandleTerminalRequests();
-    if (fds_[3].revents && screen_ && screen_->FollowChange()) {
-        // A new mode: the next frame goes on the CRTC at it, in a canvas of its size.
-        needsShow_ = true;
-        translator_->SetScreenSize(screen_->Width(), screen_->Height());
-        pending_.push_back(Event::Of(Event::Kind::Resized));
-    }
+    if (fds_[3].revents)
+        (void)FollowScreenChange();
     ReadInput(fds_.data() + inputsFrom, fds_.size() - inputsFrom);
 }
 

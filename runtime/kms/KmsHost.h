@@ -48,6 +48,8 @@ private:
     void Gather(int timeout);
     void Leave();
     void Return();
+    // The screen's new size, when it has one: a Resized event, and true.
+    bool FollowScreenChange();
     void SwitchTerminal(int terminal);
     void HandleTerminalRequests();
     void ReadInput(const pollfd* fds, std::size_t count);

@@ -188,7 +188,7 @@ std::optional<std::string> KmsScreen::Show()
     if (drmModeSetCrtc(device_.fd, crtc_, buffer_->FramebufferId(), 0, 0, &connector_, 1, &mode_) != 0)
         return std::string("the graphics device cannot show the frame: ") + std::strerror(errno);
     shown_ = true;
-    retired_.reset();
+    retired_.clear();
     return std::nullopt;
 }
 
@@ -212,6 +212,7 @@ void KmsScreen::Restore()
 
 void KmsScreen::Suspend()
 {
+    suspended_ = true;
     if (!seat_->Managed())
         drmDropMaster(device_.fd);
 }
@@ -220,14 +221,19 @@ void KmsScreen::Resume()
 {
     if (!seat_->Managed())
         drmSetMaster(device_.fd);
+    suspended_ = false;
 }
 
-// The connector's modes as the kernel found them on the event; the program follows the one
-// it would have set at the start.
+// The connector's modes as the kernel finds them once it was told of a change; the program
+// follows the one it would have set at the start. Only the device's master makes the kernel look
+// at the connector again, so a change while another terminal is in front waits for the return.
 bool KmsScreen::FollowChange()
 {
-    if (!hotplug_ || !hotplug_->Take())
+    if (hotplug_ && hotplug_->Take())
+        changePending_ = true;
+    if (!changePending_ || suspended_)
         return false;
+    changePending_ = false;
     drmModeConnectorPtr connector = drmModeGetConnector(device_.fd, connector_);
     if (!connector)
         return false;
@@ -244,9 +250,9 @@ bool KmsScreen::FollowChange()
     auto buffer = std::make_unique<DumbBuffer>();
     if (buffer->Create(device_.fd, mode.hdisplay, mode.vdisplay))
         return false;
-    // The old frame stays on the CRTC until the new one replaces it, so that nothing goes black.
-    if (!retired_)
-        retired_ = std::move(buffer_);
+    // The old frame stays on the CRTC until the new one replaces it, so that nothing goes black,
+    // and every frame stays until then, since the form may still hold any of them.
+    retired_.push_back(std::move(buffer_));
     buffer_ = std::move(buffer);
     mode_ = mode;
     return true;
@@ -255,7 +261,7 @@ bool KmsScreen::FollowChange()
 void KmsScreen::Close()
 {
     Restore();
-    retired_.reset();
+    retired_.clear();
     buffer_.reset();
     hotplug_.reset();
     if (saved_)

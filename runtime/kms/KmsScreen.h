@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <xf86drmMode.h>
 
 namespace runtime {
@@ -59,9 +60,12 @@ private:
     std::uint32_t widthMillimetres_ = 0;
     drmModeCrtcPtr saved_ = nullptr;
     std::unique_ptr<DumbBuffer> buffer_;
-    // The frame of the mode before a change, on the CRTC until the new one is shown.
-    std::unique_ptr<DumbBuffer> retired_;
+    // The frames of the modes before a change, the first still on the CRTC, until the new one
+    // is shown.
+    std::vector<std::unique_ptr<DumbBuffer>> retired_;
     bool shown_ = false;
+    bool suspended_ = false;     // another terminal is in front
+    bool changePending_ = false; // told of a change not yet looked at
 };
 
 }
