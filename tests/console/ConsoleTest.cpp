@@ -78,16 +78,26 @@ protected:
     // its text on the screen.
     void ExpectConsoleBack(const ScreenImage& before, const std::string& marker)
     {
-        ASSERT_TRUE(WaitForConsoleState(*machine_, console_));
+        ExpectConsoleBack(before, marker, console_);
+    }
+    // left: the state expected, where another program runs the terminal's switching.
+    void ExpectConsoleBack(const ScreenImage& before, const std::string& marker, const ConsoleState& left)
+    {
+        ASSERT_TRUE(WaitForConsoleState(*machine_, left));
         ASSERT_TRUE(machine_->WaitForScreen(ShowsTextAsBefore(before, rowHeight_)));
         EXPECT_EQ(ConsoleText(*machine_).at(0), marker);
     }
 
     void ExpectEndsCleanly(ConsoleRun& run, const ScreenImage& before, const std::string& marker)
     {
+        ExpectEndsCleanly(run, before, marker, console_);
+    }
+    void ExpectEndsCleanly(
+        ConsoleRun& run, const ScreenImage& before, const std::string& marker, const ConsoleState& left)
+    {
         ASSERT_EQ(run.WaitForExit(), 0);
         EXPECT_EQ(run.Stderr(), "");
-        ExpectConsoleBack(before, marker);
+        ExpectConsoleBack(before, marker, left);
     }
 
     // Runs command on the console where it cannot start: it must say so in one line, end with
@@ -284,16 +294,21 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         const char* name;
         const char* grant;
         const char* revoke;
+        // Who switches the terminal once the program has ended: the kernel ("auto"), or the
+        // seat's manager, which keeps doing it while it runs ("process").
+        const char* switching;
     };
     const Access accesses[] = {
         { "a user in the groups video and input",
             "chgrp video /dev/dri/card0 && chgrp input /dev/input/event* && chmod g+rw /dev/dri/card0 "
             "/dev/input/event*",
-            "chgrp root /dev/dri/card0 /dev/input/event* && chmod g-rw /dev/dri/card0 /dev/input/event*" },
+            "chgrp root /dev/dri/card0 /dev/input/event* && chmod g-rw /dev/dri/card0 /dev/input/event*", "auto" },
+        // Stopped as its service would be, and the terminal's switching given back to the kernel,
+        // which seatd leaves to whatever runs after it.
         { "a user on a seat of seatd",
             "seatd -g tester >/run/seatd.log 2>&1 & n=0; until [ -S /run/seatd.sock ] || [ $n -ge 200 ]; do sleep "
             "0.05; n=$((n + 1)); done; [ -S /run/seatd.sock ]",
-            "kill $(pidof seatd)" },
+            "pid=$(pidof seatd) && kill $pid && gone 30 $pid && console_state set auto /dev/tty1", "process" },
     };
     for (const Access& access : accesses) {
         SCOPED_TRACE(access.name);
@@ -307,11 +322,14 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         ASSERT_TRUE(run->WaitForScreen(Solid(green)));
         ASSERT_NO_FATAL_FAILURE(ExpectSwitchAwayAndBack(*run, Solid(green)));
         machine_->PressKeys({ "esc" });
-        ASSERT_NO_FATAL_FAILURE(ExpectEndsCleanly(*run, before, access.name));
+        ConsoleState left = console_;
+        left.terminal = left.terminal.substr(0, left.terminal.rfind(' ') + 1) + access.switching;
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsCleanly(*run, before, access.name, left));
         for (const std::string& row : ConsoleText(*machine_))
             EXPECT_EQ(row.find('z'), std::string::npos) << "the shell got a key typed at the program: " << row;
         const GuestResult revoked = machine_->Run(access.revoke);
         ASSERT_EQ(revoked.status, 0) << revoked.output;
+        ASSERT_TRUE(WaitForConsoleState(*machine_, console_));
     }
     {
         SCOPED_TRACE("an ordinary user, with no access to the devices");

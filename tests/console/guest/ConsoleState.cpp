@@ -1,8 +1,11 @@
 // The console virtual machine's view of its own terminal and display, for the tests to read the
 // state a program leaves behind directly rather than infer it from the screen.
-// Usage: console_state terminal TTY        -> "text unicode" (KDGETMODE, KDGKBMODE)
+// Usage: console_state terminal TTY        -> "text unicode auto" (KDGETMODE, KDGKBMODE, and
+//                                          VT_GETMODE: who switches the terminal, the kernel
+//                                          or a process)
 //        console_state set SETTING TTY     sets the keyboard mode (raw, xlate, mediumraw, unicode,
-//                                          off) or the terminal's mode (text, graphics)
+//                                          off), the terminal's mode (text, graphics) or gives its
+//                                          switching back to the kernel (auto)
 //        console_state hangup TTY          hangs the terminal up, as the end of a login session does
 //        console_state scanout CARD        -> "FRAMEBUFFER_ID WIDTHxHEIGHT" of the CRTC that drives
 //                                             the first connected connector, "off" when none does
@@ -10,6 +13,7 @@
 //                                          a seat manager does
 #include <fcntl.h>
 #include <linux/kd.h>
+#include <linux/vt.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <xf86drm.h>
@@ -47,14 +51,23 @@ int PrintTerminal(const char* path)
         return Fail(path);
     int mode = -1;
     int keyboard = -1;
-    if (ioctl(fd, KDGETMODE, &mode) != 0 || ioctl(fd, KDGKBMODE, &keyboard) != 0)
+    vt_mode switching {};
+    if (ioctl(fd, KDGETMODE, &mode) != 0 || ioctl(fd, KDGKBMODE, &keyboard) != 0
+        || ioctl(fd, VT_GETMODE, &switching) != 0)
         return Fail(path);
     close(fd);
     const char* keyboardName = "unknown";
     for (const ModeName& known : keyboardModes)
         if (known.mode == keyboard)
             keyboardName = known.name;
-    std::printf("%s %s\n", mode == KD_TEXT ? "text" : mode == KD_GRAPHICS ? "graphics" : "unknown", keyboardName);
+    std::printf("%s %s %s\n",
+        mode == KD_TEXT           ? "text"
+            : mode == KD_GRAPHICS ? "graphics"
+                                  : "unknown",
+        keyboardName,
+        switching.mode == VT_AUTO          ? "auto"
+            : switching.mode == VT_PROCESS ? "process"
+                                           : "unknown");
     return 0;
 }
 
@@ -69,12 +82,17 @@ int Set(const char* name, const char* path)
         request = KDSETMODE;
         value = name[0] == 't' ? KD_TEXT : KD_GRAPHICS;
     }
-    if (value < 0) {
+    const bool automatic = std::strcmp(name, "auto") == 0;
+    if (value < 0 && !automatic) {
         errno = EINVAL;
         return Fail(name);
     }
     const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || ioctl(fd, request, value) != 0)
+    if (fd < 0)
+        return Fail(path);
+    vt_mode switching {};
+    switching.mode = VT_AUTO;
+    if (automatic ? ioctl(fd, VT_SETMODE, &switching) != 0 : ioctl(fd, request, value) != 0)
         return Fail(path);
     close(fd);
     return 0;

@@ -46,8 +46,9 @@ ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker);
 std::vector<std::string> ConsoleText(ConsoleMachine& machine);
 
 // What a program leaves behind on the console that the screen does not show: the terminal's
-// mode and keyboard mode ("text unicode", as KDGETMODE and KDGKBMODE tell), and the frame the
-// display's CRTC scans out ("ID WIDTHxHEIGHT"; empty on a machine without a DRM device).
+// mode, keyboard mode and switching ("text unicode auto", as KDGETMODE, KDGKBMODE and
+// VT_GETMODE tell), and the frame the display's CRTC scans out ("ID WIDTHxHEIGHT"; empty on a
+// machine without a DRM device).
 struct ConsoleState {
     std::string terminal;
     std::string scanout;
