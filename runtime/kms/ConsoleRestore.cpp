@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <linux/vt.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -82,14 +83,9 @@ void CloseAllBut(unsigned first, unsigned second)
 // job (a hang-up of its terminal, Ctrl+C, a kill of the group) does not end it before it has done
 // its work; it still ends with the program, as soon as the socket closes. It stays in the
 // session, whose terminal lets an unprivileged owner of the console change its modes. The
-// process may have threads: the child makes only async-signal-safe calls, and as few as it can
-// before it waits, since it runs while the program starts.
+// process may have threads: the child makes only async-signal-safe calls.
 [[noreturn]] void RunGuardian(int terminalFd, int socket, int keyboardMode)
 {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_SETMASK, &all, nullptr);
-    setpgid(0, 0);
     CloseAllBut(static_cast<unsigned>(terminalFd), static_cast<unsigned>(socket));
     char word = 0;
     ssize_t got = 0;
@@ -101,14 +97,26 @@ void CloseAllBut(unsigned first, unsigned second)
     _exit(0);
 }
 
+// The guardian is out of the program's group, with every signal blocked, before the program
+// goes on: a signal to the job at once after the start must not find it still in it. The mask
+// is inherited, and the group set from both sides, as a shell does for its jobs.
 void StartGuardian(int terminalFd, int keyboardMode)
 {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return;
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = fork();
-    if (pid == 0)
+    if (pid == 0) {
+        setpgid(0, 0);
         RunGuardian(terminalFd, ends[0], keyboardMode);
+    }
+    if (pid > 0)
+        setpgid(pid, pid);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     close(ends[0]);
     if (pid < 0) {
         close(ends[1]);
