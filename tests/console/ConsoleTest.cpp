@@ -148,6 +148,14 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
         const ScreenImage before = MarkConsole(*machine_, "the ring");
         auto run = Start("the ring");
         ASSERT_TRUE(run->WaitForScreen(Solid(red)));
+        {
+            SCOPED_TRACE("a second copy, started meanwhile without a terminal");
+            const GuestResult second
+                = machine_->Run("displaytest </dev/null >/dev/null 2>/run/second; echo $?; cat /run/second");
+            EXPECT_EQ(second.output,
+                "1\ndisplaytest: cannot open the display: the graphics device is in use by another program\n");
+            ASSERT_TRUE(run->WaitForScreen(Solid(red))) << "the first copy's screen is not as it was";
+        }
         machine_->Type("zzz\n"); // ignored by the program, and kept from the shell
         for (long advances = 1; advances <= model::advancesToPattern; ++advances) {
             machine_->PressKeys({ "spc" });
