@@ -1,5 +1,6 @@
 #include "runtime/kms/ConsoleRestore.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -24,6 +25,9 @@ std::atomic<int> armedFd { -1 };
 std::atomic<int> armedKeyboardMode { K_XLATE };
 // "/dev/ttyN", written before the restore is armed.
 char armedPath[16] {};
+// The screen's part, and the device it keeps open in the guardian.
+std::atomic<void (*)()> screenRestore { nullptr };
+std::atomic<int> screenFd { -1 };
 
 // Every signal whose default action ends the process, but those the exit signals and the
 // terminal's own switching take through signalfd.
@@ -56,6 +60,9 @@ bool GiveBackOn(int fd, int keyboardMode)
 void GiveBack(int fd, const char* path, int keyboardMode)
 {
     const int saved = errno;
+    // The console's own frame on the screen before its text is drawn again.
+    if (const auto restoreScreen = screenRestore.load())
+        restoreScreen();
     if (!GiveBackOn(fd, keyboardMode)) {
         if (const int reopened = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC); reopened >= 0) {
             GiveBackOn(reopened, keyboardMode);
@@ -65,20 +72,26 @@ void GiveBack(int fd, const char* path, int keyboardMode)
     errno = saved;
 }
 
-// Every descriptor but the two, closed.
-void CloseAllBut(unsigned first, unsigned second)
+// Every descriptor but those in `kept` (ascending, -1 for none), closed.
+void CloseAllBut(std::array<int, 3> kept)
 {
-    if (first > second)
-        std::swap(first, second);
-    if (first > 0)
-        close_range(0, first - 1, 0);
-    if (second > first + 1)
-        close_range(first + 1, second - 1, 0);
-    close_range(second + 1, ~0U, 0);
+    std::sort(kept.begin(), kept.end());
+    unsigned next = 0;
+    for (const int fd : kept) {
+        if (fd < 0)
+            continue;
+        const auto keep = static_cast<unsigned>(fd);
+        if (keep > next)
+            close_range(next, keep - 1, 0);
+        next = keep + 1;
+    }
+    close_range(next, ~0U, 0);
 }
 
 // The guardian waits on a socket that only the process holds the other end of, and gives the
-// console back when it closes before the process has said that the console is back. It blocks
+// console back when it closes before the process has said that the console is back. It keeps the
+// screen's device open: the same open device as the program's, and so its master, through
+// which the screen's part puts the console's frame back. It blocks
 // every signal it can and leaves the process's group, so that what is meant for the program's
 // job (a hang-up of its terminal, Ctrl+C, a kill of the group) does not end it before it has done
 // its work; it still ends with the program, as soon as the socket closes. It stays in the
@@ -86,7 +99,7 @@ void CloseAllBut(unsigned first, unsigned second)
 // process may have threads: the child makes only async-signal-safe calls.
 [[noreturn]] void RunGuardian(int terminalFd, int socket, int keyboardMode)
 {
-    CloseAllBut(static_cast<unsigned>(terminalFd), static_cast<unsigned>(socket));
+    CloseAllBut({ terminalFd, socket, screenFd.load() });
     char word = 0;
     ssize_t got = 0;
     do
@@ -198,6 +211,18 @@ void WritePath(int number)
     armedPath[at] = '\0';
 }
 
+}
+
+void SetScreenRestore(void (*restore)(), int deviceFd)
+{
+    screenFd = deviceFd;
+    screenRestore = restore;
+}
+
+void ClearScreenRestore()
+{
+    screenRestore = nullptr;
+    screenFd = -1;
 }
 
 void ArmConsoleRestore(int terminalFd, int number, int keyboardMode)

@@ -1,8 +1,10 @@
 #include "runtime/kms/KmsScreen.h"
 
+#include "runtime/kms/ConsoleRestore.h"
 #include "runtime/kms/ScanoutChoice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -57,6 +59,33 @@ std::vector<std::string> CardPaths()
     return paths;
 }
 
+// What puts the console's own frame back on the CRTC, kept where a fatal-signal handler and the
+// guardian reach it (ConsoleRestore): one screen is open at a time. Armed from the moment the
+// screen is the program's, and disarmed once the frame is back, so that it is put back once.
+struct ConsoleFrame {
+    int fd = -1;
+    std::uint32_t crtc = 0;
+    std::uint32_t buffer = 0; // 0: the CRTC showed nothing, and is turned off again
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t connector = 0;
+    drmModeModeInfo mode {};
+};
+ConsoleFrame consoleFrame;
+std::atomic<bool> consoleFrameArmed { false };
+
+// Async-signal-safe: an ioctl on what was saved.
+void PutConsoleFrameBack()
+{
+    if (!consoleFrameArmed.exchange(false))
+        return;
+    ConsoleFrame frame = consoleFrame;
+    if (frame.buffer)
+        drmModeSetCrtc(frame.fd, frame.crtc, frame.buffer, frame.x, frame.y, &frame.connector, 1, &frame.mode);
+    else
+        drmModeSetCrtc(frame.fd, frame.crtc, 0, 0, 0, nullptr, 0, nullptr);
+}
+
 // "dri/card0" of "/dev/dri/card0", as the kernel's events name the device.
 std::string_view DeviceName(std::string_view path) { return path.substr(5); }
 
@@ -106,6 +135,7 @@ std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
             Close();
             return OpenFailure { .reason = *error };
         }
+        ArmConsoleFrame();
         return std::nullopt;
     }
     if (denied)
@@ -199,15 +229,24 @@ void KmsScreen::Flush()
     (void)drmModeDirtyFB(device_.fd, buffer_->FramebufferId(), nullptr, 0);
 }
 
+void KmsScreen::ArmConsoleFrame()
+{
+    consoleFrame = { .fd = device_.fd, .crtc = crtc_, .connector = connector_ };
+    if (saved_ && saved_->mode_valid && saved_->buffer_id) {
+        consoleFrame.buffer = saved_->buffer_id;
+        consoleFrame.x = saved_->x;
+        consoleFrame.y = saved_->y;
+        consoleFrame.mode = saved_->mode;
+    }
+    consoleFrameArmed = true;
+    SetScreenRestore(PutConsoleFrameBack, device_.fd);
+}
+
 void KmsScreen::Restore()
 {
-    if (!std::exchange(shown_, false) || !saved_)
-        return;
-    if (saved_->mode_valid && saved_->buffer_id)
-        drmModeSetCrtc(
-            device_.fd, saved_->crtc_id, saved_->buffer_id, saved_->x, saved_->y, &connector_, 1, &saved_->mode);
-    else
-        drmModeSetCrtc(device_.fd, crtc_, 0, 0, 0, nullptr, 0, nullptr);
+    if (std::exchange(shown_, false))
+        PutConsoleFrameBack();
+    consoleFrameArmed = false;
 }
 
 void KmsScreen::Suspend()
@@ -261,6 +300,8 @@ bool KmsScreen::FollowChange()
 void KmsScreen::Close()
 {
     Restore();
+    if (device_.fd >= 0)
+        ClearScreenRestore();
     retired_.clear();
     buffer_.reset();
     hotplug_.reset();

@@ -17,7 +17,8 @@ namespace runtime {
 
 // The screen the console shows on a DRM device: the connector and CRTC chosen on it, at the mode
 // it has, and one frame buffer of exactly that size that is the canvas. What the CRTC showed
-// before (the console's own frame buffer) is kept and shown again by Restore. With direct access
+// before (the console's own frame buffer) is kept and shown again by Restore, or, however else
+// the program ends, by ConsoleRestore's sequence. With direct access
 // the program is the device's master while its terminal is in front, and only then; a seat
 // daemon does that itself. When the monitor asks for another mode while the program runs (a
 // virtual machine's window resized), the screen follows it.
@@ -49,6 +50,9 @@ public:
 
 private:
     [[nodiscard]] std::optional<std::string> Choose(int fd);
+    // Hands ConsoleRestore what puts the console's frame back, for the ways out that do not
+    // pass through Restore.
+    void ArmConsoleFrame();
     void Close();
 
     SeatAccess* seat_ = nullptr;
