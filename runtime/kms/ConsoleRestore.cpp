@@ -72,7 +72,7 @@ void GiveBack(int fd, const char* path, int keyboardMode)
     errno = saved;
 }
 
-// Every descriptor but those in `kept` (ascending, -1 for none), closed.
+// Every descriptor but those in `kept` (-1 for none), closed.
 void CloseAllBut(std::array<int, 3> kept)
 {
     std::sort(kept.begin(), kept.end());

@@ -9,8 +9,8 @@ namespace runtime {
 // ioctls, so that it is safe inside a signal handler and in the guardian.
 //
 // The sequence: the screen's part first (the console's own frame back on the display), the
-// keyboard mode given back, switching back in the kernel's hands (VT_AUTO),
-// and text mode last, so that a console that shows its text again has its keyboard too. A
+// keyboard mode given back, switching back in the kernel's hands (VT_AUTO), and text mode last,
+// so that a console that shows its text again has its keyboard too. A
 // terminal whose descriptor was hung up (the session's leader gone) is opened again by its
 // device, /dev/ttyN, never by /dev/tty, which a process no longer has once its session is gone.
 
