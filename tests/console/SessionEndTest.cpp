@@ -41,9 +41,7 @@ protected:
 
     static void WaitUntilGone(int pid)
     {
-        ASSERT_EQ(
-            machine_->Run("gone " + std::to_string(programPatience.count() / 1000) + " " + std::to_string(pid)).status,
-            0)
+        ASSERT_EQ(machine_->Run("gone " + GuestSeconds(programPatience) + " " + std::to_string(pid)).status, 0)
             << "process " << pid << " never ended";
     }
 
@@ -98,7 +96,7 @@ TEST_F(SessionEnd, GivesTheConsoleBackUsable)
                                 ">/dev/tty1 2>/run/stderr &)")
                           .status,
                 0);
-            const std::string started = machine_->Run("started 60").output;
+            const std::string started = machine_->Run("started " + GuestSeconds(programPatience)).output;
             ASSERT_FALSE(started.empty()) << "the program never started";
             pid = std::stoi(started);
             ASSERT_TRUE(machine_->WaitForScreen(Solid(red)));

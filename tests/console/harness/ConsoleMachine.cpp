@@ -204,7 +204,9 @@ void ConsoleMachine::Shutdown()
         } catch (const std::exception&) {
         }
     }
-    if (qemu_ && !qemu_->WaitForExit(milliseconds { 10'000 }))
+    // A guest that does not power off at once has hung; nothing in it is needed any more.
+    constexpr milliseconds poweroffPatience { 10'000 };
+    if (qemu_ && !qemu_->WaitForExit(poweroffPatience))
         qemu_->Stop(SIGTERM);
     if (control_ >= 0)
         close(control_);

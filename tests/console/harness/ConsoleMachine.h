@@ -56,8 +56,10 @@ struct GuestResult {
 // screen to show) before it counts as hung. A machine that has ended (a kernel panic, its init
 // gone) is told at once, not after this.
 inline constexpr milliseconds guestPatience { 120'000 };
-// How long a program started in the machine may take to end once told to.
+// How long a program started in the machine may take to start, or to end once told to.
 inline constexpr milliseconds programPatience { 30'000 };
+// A patience as the whole seconds the guest's shell helpers (started, ended, gone) take.
+inline std::string GuestSeconds(milliseconds patience) { return std::to_string((patience.count() + 999) / 1000); }
 
 class ConsoleMachine {
 public:

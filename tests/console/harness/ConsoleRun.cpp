@@ -43,7 +43,7 @@ ConsoleRun::ConsoleRun(ConsoleMachine& machine, const std::string& command, cons
     if (machine_.Run("prepare " + command).status != 0)
         throw std::runtime_error("cannot prepare " + command);
     machine_.Type("t\n");
-    const std::string pid = Trimmed(machine_.Run("started 60").output);
+    const std::string pid = Trimmed(machine_.Run("started " + GuestSeconds(programPatience)).output);
     if (pid.empty())
         throw std::runtime_error("the console's shell did not start " + command);
     pid_ = std::stoi(pid);
@@ -63,8 +63,7 @@ ConsoleRun::~ConsoleRun()
 
 std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
 {
-    const long seconds = (timeout.count() + 999) / 1000;
-    const std::string state = Trimmed(machine_.Run("ended " + std::to_string(seconds), timeout + guestPatience).output);
+    const std::string state = Trimmed(machine_.Run("ended " + GuestSeconds(timeout), timeout + guestPatience).output);
     if (!state.starts_with("exit "))
         return std::nullopt;
     ended_ = true;
@@ -73,9 +72,7 @@ std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
 
 testing::AssertionResult ConsoleRun::WaitUntilGone(milliseconds timeout)
 {
-    const long seconds = (timeout.count() + 999) / 1000;
-    if (machine_.Run("gone " + std::to_string(seconds) + " " + std::to_string(pid_), timeout + guestPatience).status
-        != 0)
+    if (machine_.Run("gone " + GuestSeconds(timeout) + " " + std::to_string(pid_), timeout + guestPatience).status != 0)
         return testing::AssertionFailure() << "the program still runs";
     ended_ = true;
     return testing::AssertionSuccess();
