@@ -1,7 +1,8 @@
 // The console given back usable however the session around displaytest ends, and whatever state
 // an earlier program left the console in: afterwards tty1 is in text mode with the keyboard mode
-// the console runs with (read directly, KDGETMODE and KDGKBMODE), the console's own frame is on
-// the display's CRTC, and a command typed at a shell on tty1 runs. One boot for every case.
+// the console runs with and the kernel switching it (read directly: KDGETMODE, KDGKBMODE,
+// VT_GETMODE), the console's own frame is on the display's CRTC, and a command typed at a shell
+// on tty1 runs. One boot a test, shared by its cases.
 
 #include "harness/ConsoleMachine.h"
 #include "harness/ConsoleRun.h"
