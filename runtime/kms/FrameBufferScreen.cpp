@@ -67,6 +67,8 @@ std::optional<OpenFailure> FrameBufferScreen::Open(SeatAccess& seat)
         Close();
         return OpenFailure { .reason = reason };
     }
+    // Not the guardian's, which outlives the program only to give the console back.
+    (void)madvise(memory, layout->memoryBytes, MADV_DONTFORK);
     memory_ = static_cast<std::uint8_t*>(memory);
     layout_ = *layout;
     twipsPerPixel_ = TwipsPerPixelOf(variable);
