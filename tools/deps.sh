@@ -12,7 +12,7 @@ for task in "$@"; do
         build)   packages+=("${build_packages[@]}") ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
-                            qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd
+                            qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
                             sway wtype librust-wayland-protocols-dev kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils) ;;
