@@ -96,6 +96,18 @@ EventOf X11Inbox::Next(int timeoutMilliseconds)
     }
 }
 
+bool X11Inbox::HasEvent()
+{
+    if (!early_.empty())
+        return true;
+    if (EventOf event { xcb_poll_for_event(connection_) }) {
+        early_.push_back(std::move(event));
+        return true;
+    }
+    ThrowIfBroken();
+    return false;
+}
+
 void* X11Inbox::AwaitReply(unsigned sequence)
 {
     if (xcb_flush(connection_) <= 0)

@@ -32,6 +32,10 @@ public:
     // RuntimeError when the connection is broken.
     [[nodiscard]] EventOf Next(int timeoutMilliseconds);
 
+    // Whether Next(0) has an event at hand: one kept, one libxcb holds, or one the socket has
+    // (read without blocking).
+    [[nodiscard]] bool HasEvent();
+
     // The reply to request `sequence` (already sent: Await flushes), or null when it brought an
     // error. Events that arrive before it are kept for Next.
     template <typename Reply> [[nodiscard]] ReplyOf<Reply> Await(unsigned sequence)
