@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing when they are all there.
-# Usage: tools/deps.sh build|test|fuzz|bench|package|screens ...
+# Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops ...
 set -euo pipefail
 
 packages=()
@@ -22,6 +22,9 @@ for task in "$@"; do
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
                             devscripts) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;
+        # The X11 desktops the real-window tests run the program under, each on its own Xvfb.
+        desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
+                             awesome fluxbox icewm) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done
