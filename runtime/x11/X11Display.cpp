@@ -27,12 +27,15 @@ std::vector<VisualOffer> VisualsOf(const xcb_setup_t* setup, const xcb_screen_t&
     std::vector<VisualOffer> offers;
     for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths)) {
         std::uint8_t bitsPerPixel = 0;
+        std::uint8_t scanlinePad = 32;
         for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats))
-            if (formats.data->depth == depths.data->depth)
+            if (formats.data->depth == depths.data->depth) {
                 bitsPerPixel = formats.data->bits_per_pixel;
+                scanlinePad = formats.data->scanline_pad;
+            }
         for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
             offers.push_back({ visuals.data->visual_id, visuals.data->_class, depths.data->depth, bitsPerPixel,
-                visuals.data->red_mask, visuals.data->green_mask, visuals.data->blue_mask });
+                visuals.data->red_mask, visuals.data->green_mask, visuals.data->blue_mask, scanlinePad });
     }
     return offers;
 }

@@ -159,7 +159,8 @@ xcb_cursor_t X11Host::EmptyCursor()
 
 X11Frame::Target X11Host::FrameTarget() const
 {
-    return { connection_, window_, context_, display_.visual.depth, display_.visual.format };
+    return { connection_, window_, context_, display_.visual.depth, display_.visual.format,
+        display_.visual.bytesPerPixel, display_.visual.scanlinePad };
 }
 
 void X11Host::ShowWindow()
