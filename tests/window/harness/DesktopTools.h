@@ -26,6 +26,8 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
+    [[nodiscard]] pid_t Pid() const { return process_->Pid(); }
+
 private:
     CaptureFile log_ { "openbox-log" };
     std::unique_ptr<ChildProcess> process_;
