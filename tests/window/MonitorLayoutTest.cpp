@@ -140,12 +140,16 @@ TEST(FullScreenStateTest, DroppedOnceItWasHeldIsAskedForAgain)
     ASSERT_TRUE(window);
     ASSERT_TRUE(WaitUntil([&] { return HasFullScreenState(run.client, *window); }));
 
-    RemoveFullScreenState(run.client, *window);
-    WaitForWindowManager(run.client);
-    EXPECT_TRUE(WaitUntil([&] { return HasFullScreenState(run.client, *window); }))
-        << "the program did not ask again for the full-screen state";
-    EXPECT_TRUE(WaitUntil([&] { return PlaceOnScreen(run.client, *window) == run.monitor; }));
-    EXPECT_TRUE(run.WaitForScreen(0));
+    // Twice: a program that asks again only once does not keep its window full screen.
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE("drop " + std::to_string(drop));
+        RemoveFullScreenState(run.client, *window);
+        WaitForWindowManager(run.client);
+        ASSERT_TRUE(WaitUntil([&] { return HasFullScreenState(run.client, *window); }))
+            << "the program did not ask again for the full-screen state";
+        EXPECT_TRUE(WaitUntil([&] { return PlaceOnScreen(run.client, *window) == run.monitor; }));
+        EXPECT_TRUE(run.WaitForScreen(0));
+    }
     run.client.TapKey(XK_space);
     EXPECT_TRUE(run.WaitForScreen(1));
     run.client.TapKey(XK_Escape);
