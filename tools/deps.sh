@@ -22,9 +22,10 @@ for task in "$@"; do
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
                             devscripts) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;
-        # The X11 desktops the real-window tests run the program under, each on its own Xvfb.
+        # The X11 desktops the real-window tests run the program under, each on its own Xvfb;
+        # Xorg's dummy driver gives two outputs with a CRTC each.
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
-                             awesome fluxbox icewm) ;;
+                             awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done
