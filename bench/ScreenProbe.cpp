@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +22,7 @@ struct DestroyImage {
 
 ScreenProbe::ScreenProbe(Display* display, window_test::ScreenSize size)
     : display_(display)
+    , size_(size)
     , points_ { { { 1, 1 }, { size.width - 2, size.height - 2 } } }
 {
     const Visual* visual = DefaultVisual(display, DefaultScreen(display));
@@ -43,6 +45,35 @@ bool ScreenProbe::Shows(window_test::Rgb colour)
         if (PixelAt(x, y) != colour)
             return false;
     return true;
+}
+
+bool ScreenProbe::WholeScreenShows(window_test::Rgb colour)
+{
+    const std::unique_ptr<XImage, DestroyImage> image(XGetImage(display_, DefaultRootWindow(display_), 0, 0,
+        static_cast<unsigned>(size_.width), static_cast<unsigned>(size_.height), AllPlanes, ZPixmap));
+    if (!image || image->bits_per_pixel != 32)
+        throw std::runtime_error("XGetImage of the whole screen failed");
+    for (int y = 0; y < size_.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+        for (int x = 0; x < size_.width; ++x)
+            if ((row[x] & 0xFFFFFF) != colour)
+                return false;
+    }
+    return true;
+}
+
+std::optional<window_test::Clock::time_point> ScreenProbe::WaitForWholeScreen(
+    window_test::Rgb colour, window_test::milliseconds timeout)
+{
+    const window_test::Deadline deadline { timeout };
+    for (;;) {
+        if (WholeScreenShows(colour))
+            return window_test::Clock::now();
+        if (deadline.Passed())
+            return std::nullopt;
+        std::this_thread::sleep_for(pollPause);
+    }
 }
 
 std::optional<window_test::Clock::time_point> ScreenProbe::WaitFor(

@@ -24,6 +24,12 @@ public:
 
     // True if every probed pixel shows `colour` now.
     [[nodiscard]] bool Shows(window_test::Rgb colour);
+    // True if every pixel of the screen shows `colour` now: one XGetImage of the whole root.
+    [[nodiscard]] bool WholeScreenShows(window_test::Rgb colour);
+    // Polls the whole screen until every pixel shows `colour`; the time the first readback that
+    // showed it returned (which includes that readback's own cost), or nullopt on timeout.
+    [[nodiscard]] std::optional<window_test::Clock::time_point> WaitForWholeScreen(
+        window_test::Rgb colour, window_test::milliseconds timeout = window_test::patience);
     // Polls until every probed pixel shows `colour`; the time it was first seen, or nullopt
     // when the timeout passes first.
     [[nodiscard]] std::optional<window_test::Clock::time_point> WaitFor(
@@ -33,6 +39,7 @@ private:
     [[nodiscard]] window_test::Rgb PixelAt(int x, int y);
 
     Display* display_;
+    window_test::ScreenSize size_;
     std::array<std::array<int, 2>, 2> points_;
 };
 
