@@ -3,6 +3,7 @@
 #include "runtime/x11/X11Host.h"
 
 #include "runtime/RuntimeError.h"
+#include "runtime/x11/CompositorBypass.h"
 #include "runtime/x11/X11Connection.h"
 #include "runtime/x11/X11Input.h"
 #include "runtime/x11/X11WindowManager.h"
@@ -103,23 +104,29 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, display_.visual.id);
     }
     window_ = xcb_generate_id(connection_);
+    // Past a compositing manager that keeps managed windows redirected, the window is one no
+    // manager handles: it places itself and takes the focus (the keeper sees no manager).
+    unmanaged_
+        = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositing) == WindowKind::Unmanaged;
+    window_ = xcb_generate_id(connection_);
     // In the order of the value-mask bits. No background until the first screen is known:
     // the window is mapped with it, so the server paints it as the window appears.
-    const std::uint32_t values[] = { XCB_BACK_PIXMAP_NONE, 0, windowEvents, colormap };
+    const std::uint32_t values[] = { XCB_BACK_PIXMAP_NONE, 0, unmanaged_ ? 1u : 0u, windowEvents, colormap };
     const xcb_void_cookie_t created = xcb_create_window_checked(connection_, display_.visual.depth, window_,
         screen.root, static_cast<std::int16_t>(place.x), static_cast<std::int16_t>(place.y),
         static_cast<std::uint16_t>(place.width), static_cast<std::uint16_t>(place.height), 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, display_.visual.id,
-        XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+        XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+        values);
     xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootEvents);
     if (display_.randrFirstEvent)
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
                 | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
-    requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_);
-    keeper_ = std::make_unique<WindowKeeper>(*requests_, startMonitor_, startMonitorIndex_, fullScreen,
-        WindowKeeper::Manager { display_.windowManager, display_.fullscreenMonitors });
+    requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
+    keeper_
+        = std::make_unique<WindowKeeper>(*requests_, startMonitor_, startMonitorIndex_, fullScreen, ManagerOfWindow());
 
     context_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, context_, window_, 0, nullptr);
@@ -427,7 +434,14 @@ void X11Host::ReadWindowManager()
     display_.fullscreenMonitors = support.fullscreenMonitors;
     display_.managerWindow = support.window;
     if (keeper_)
-        keeper_->ManagerChanged({ support.present, support.fullscreenMonitors });
+        keeper_->ManagerChanged(ManagerOfWindow());
+}
+
+WindowKeeper::Manager X11Host::ManagerOfWindow() const
+{
+    if (unmanaged_)
+        return {};
+    return { display_.windowManager, display_.fullscreenMonitors };
 }
 
 void X11Host::DestroyWindow()

@@ -58,6 +58,8 @@ private:
     [[nodiscard]] std::optional<Event> ReplaceFrameForSize(int width, int height);
     void ReadMonitors();
     void ReadWindowManager();
+    // The manager as far as the window is concerned: none for an unmanaged window.
+    [[nodiscard]] WindowKeeper::Manager ManagerOfWindow() const;
 
     xcb_connection_t* connection_ = nullptr;
     std::unique_ptr<X11Inbox> inbox_;
@@ -68,6 +70,7 @@ private:
     std::uint32_t startMonitorIndex_ = 0; // in the server's list, as the window manager counts them
 
     xcb_window_t window_ = XCB_WINDOW_NONE;
+    bool unmanaged_ = false; // override-redirect, past a compositor (CompositorBypass.h)
     std::unique_ptr<X11WindowRequests> requests_;
     std::unique_ptr<WindowKeeper> keeper_; // decides mapping, focus and placement
     xcb_gcontext_t context_ = 0;

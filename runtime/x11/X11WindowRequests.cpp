@@ -9,7 +9,7 @@ void X11WindowRequests::Map() { xcb_map_window(connection_, window_); }
 void X11WindowRequests::TakeFocus()
 {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
-    if (display_.windowManager)
+    if (managed_ && display_.windowManager)
         AskToBeActive(connection_, *display_.screen, window_, display_.atoms);
 }
 

@@ -12,11 +12,14 @@ namespace runtime {
 // round trip, events that come meanwhile kept in order in the inbox.
 class X11WindowRequests final : public WindowRequests {
 public:
-    X11WindowRequests(xcb_connection_t* connection, X11Inbox& inbox, const X11Display& display, xcb_window_t window)
+    // `managed`: a window manager handles the window, and is asked to make it the active one.
+    X11WindowRequests(
+        xcb_connection_t* connection, X11Inbox& inbox, const X11Display& display, xcb_window_t window, bool managed)
         : connection_(connection)
         , inbox_(inbox)
         , display_(display)
         , window_(window)
+        , managed_(managed)
     {
     }
 
@@ -33,6 +36,7 @@ private:
     X11Inbox& inbox_;
     const X11Display& display_; // the window manager's word, as the host keeps it up to date
     xcb_window_t window_;
+    bool managed_;
 };
 
 }
