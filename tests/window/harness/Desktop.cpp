@@ -29,7 +29,8 @@ struct FreeX {
 
 // i3 asks for a configuration with its wizard when it finds none, and its default one runs a
 // status line with the time in seconds: this one has a bar of the workspaces alone.
-constexpr const char* i3Configuration = R"(font pango:monospace 8
+constexpr const char* i3Configuration = R"(# i3 config file (v4)
+font pango:monospace 8
 bar {
     position top
     tray_output none
