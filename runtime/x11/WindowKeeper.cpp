@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds focusCheckDelay { 50 };
 constexpr int focusCheckLimit = 20;
 // Asks for the full-screen place in a row that the window manager may leave unanswered, and the
 // time after which an unanswered ask is followed by the next one.
-constexpr int placementAskLimit = 4;
+constexpr int placementAskLimit = 3;
 constexpr std::chrono::milliseconds placementCheckDelay { 200 };
 
 bool SamePlace(const MonitorArea& monitor, const WindowRequests::PlacementSeen& seen)
@@ -116,8 +116,10 @@ void WindowKeeper::MonitorsChanged(std::span<const MonitorArea> monitors, int sc
 
 void WindowKeeper::ManagerChanged(Manager manager)
 {
-    if (manager.present != manager_.present)
+    if (manager.present != manager_.present) {
         placementAsks_ = 0;
+        placedByItself_ = false;
+    }
     manager_ = manager;
 }
 
@@ -181,14 +183,22 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     if (!seen)
         return;
     const bool inPlace = SamePlace(monitor_, *seen);
-    const bool stateHeld = !manager_.present || seen->fullScreenState;
+    const bool stateHeld = !manager_.present || placedByItself_ || seen->fullScreenState;
     if (inPlace && stateHeld) {
         placementAsks_ = 0;
         placementCheckDue_.reset();
         return;
     }
-    if (placementAsks_ >= placementAskLimit)
-        return;
+    if (placementAsks_ >= placementAskLimit) {
+        if (!manager_.present || placedByItself_ || !seen->fullScreenState)
+            return;
+        // A manager that lays full-screen windows out by its own outputs cannot put one on a
+        // monitor that is part of an output (RandR monitors on one output, under KWin): the
+        // window leaves the state and is placed as a borderless window of the monitor's size.
+        placedByItself_ = true;
+        placementAsks_ = 0;
+        requests_.AskForFullScreen(false);
+    }
     ++placementAsks_;
     placementCheckDue_ = now + placementCheckDelay;
     if (!stateHeld) {
@@ -197,7 +207,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
             AskForPlace();
         return;
     }
-    if (manager_.present && placementAsks_ > 1) {
+    if (manager_.present && !placedByItself_ && placementAsks_ > 1) {
         // The manager holds the state but left the window elsewhere (under a bar that came
         // after it, on another monitor), and asked for the place it did nothing: the state
         // is taken off and given again, which has it lay the window out anew.
@@ -209,7 +219,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
 
 void WindowKeeper::AskForPlace()
 {
-    if (manager_.present && manager_.fullscreenMonitors)
+    if (manager_.present && manager_.fullscreenMonitors && !placedByItself_)
         requests_.AskForFullScreenMonitor(monitorIndex_);
     requests_.PlaceAt(monitor_);
 }

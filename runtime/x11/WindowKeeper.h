@@ -113,6 +113,7 @@ private:
     std::optional<Clock::time_point> focusCheckDue_;
     int placementAsks_ = 0; // since the window was last seen in place
     std::optional<Clock::time_point> placementCheckDue_;
+    bool placedByItself_ = false; // out of the full-screen state, which the manager put elsewhere
 };
 
 }

@@ -170,6 +170,33 @@ TEST_F(WindowKeeperTest, GivesUpOnAManagerThatNeverPlacesIt)
     EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" });
 }
 
+// KWin lays a full-screen window out over its outputs: two RandR monitors on one output are one
+// to it. Asked in vain, the window leaves the state and places itself on its monitor.
+TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
+{
+    ShownInPlace();
+    requests.placement = WindowRequests::PlacementSeen { 0, 0, 1824, 768, true };
+    keeper.PlacementChanged(now);
+    Requests made = requests.Take();
+    for (int check = 0; check < 10 && keeper.MillisecondsToNextCheck(now) >= 0; ++check) {
+        RunNextCheck();
+        for (std::string& request : requests.Take())
+            made.push_back(std::move(request));
+        if (!made.empty() && made.back() == "place 1024x768+800+0" && made.size() >= 2
+            && made[made.size() - 2] == "not-full-screen")
+            break;
+    }
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(made[made.size() - 2], "not-full-screen") << "still asking for the state";
+    EXPECT_EQ(made.back(), "place 1024x768+800+0");
+
+    // Placed there without the state: in place, and the state is not asked for again.
+    requests.placement = On(monitorB, false);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
 TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
 {
     ShownInPlace();
