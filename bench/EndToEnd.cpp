@@ -37,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +63,7 @@ struct Program {
 
 struct Figures {
     std::vector<double> startupMs;
+    std::vector<double> startupProbeMs; // the same start-ups, to the two probe pixels red
     std::vector<double> advanceMs;
     std::vector<double> patternMs;    // the advances among them that showed the pattern
     std::vector<double> windowGoneMs; // Escape to the bare screen
@@ -112,17 +114,18 @@ struct Stage {
         FocusFollowsPointer();
     }
 
-    // Starts the program; the time from exec to every device pixel red.
-    double Start(std::unique_ptr<bench::ProgramRun>& run, const Program& program)
+    // Starts the program; the times from exec to the probe pixels red and to every device pixel red.
+    std::pair<double, double> Start(std::unique_ptr<bench::ProgramRun>& run, const Program& program)
     {
         const auto started = Clock::now();
         run = std::make_unique<bench::ProgramRun>(program.command, server.DisplayName());
-        if (!probe.WaitFor(GroundAt(0)))
+        const auto probed = probe.WaitFor(GroundAt(0));
+        if (!probed)
             throw std::runtime_error(program.name + " did not show red; " + run->Output());
         const auto whole = probe.WaitForWholeScreen(GroundAt(0));
         if (!whole)
             throw std::runtime_error(program.name + " did not turn every pixel red; " + run->Output());
-        return Milliseconds(*whole - started);
+        return { Milliseconds(*probed - started), Milliseconds(*whole - started) };
     }
 
     // Space, and the time until the probe shows `ground`.
@@ -218,7 +221,9 @@ void MeasureRun(Stage& stage, const Program& program, const Options& options, bo
     Figures& figures)
 {
     std::unique_ptr<bench::ProgramRun> run;
-    figures.startupMs.push_back(stage.Start(run, program));
+    const auto [probed, whole] = stage.Start(run, program);
+    figures.startupProbeMs.push_back(probed);
+    figures.startupMs.push_back(whole);
     long advanced = 0;
     if (first) {
         figures.idle = bench::IdleCpuTime(run->Pid(), std::chrono::seconds(options.idleSeconds));
@@ -323,6 +328,7 @@ void PrintTable(const Options& options, const std::vector<SizeResults>& results)
         };
         PrintRow(name, "start-up to every pixel red, median", median(&Figures::startupMs), "ms", 1);
         PrintRow(name, "start-up to every pixel red, worst", worst(&Figures::startupMs), "ms", 1);
+        PrintRow(name, "  the same to the two probe pixels red, median", median(&Figures::startupProbeMs), "ms", 1);
         PrintRow(name, "Space to next screen, median", median(&Figures::advanceMs), "ms", 2);
         PrintRow(name, "Space to next screen, worst", worst(&Figures::advanceMs), "ms", 2);
         PrintRow(name, "  of which to the pattern, median", median(&Figures::patternMs), "ms", 2);
