@@ -16,11 +16,15 @@
 // the same for both programs.
 //
 // Usage: displaytest_endtoend [--sizes 1920x1080,3840x2160] [--startups 10] [--advances 600]
-//                             [--idle-seconds 5] [--burst 100000] [--bursts 3]
+//                             [--idle-seconds 5] [--burst 100000] [--bursts 3] [--desktop Mutter]
+// With --desktop, that desktop runs on the server (the names of tests/window/harness/Desktop.h):
+// the floor, an override-redirect window, is the plain window a desktop's compositor does not
+// redirect.
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
 #include "bench/ScreenProbe.h"
 #include "bench/Statistics.h"
+#include "harness/Desktop.h"
 #include "harness/ExpectedScreens.h"
 #include "harness/XClient.h"
 #include "harness/XvfbServer.h"
@@ -49,12 +53,17 @@ Rgb GroundAt(std::size_t position) { return Hex(model::ring[position].ground); }
 
 struct Options {
     std::vector<ScreenSize> sizes { { 1920, 1080 }, { 3840, 2160 } };
-    int startups = 10;   // runs of each program, alternated
-    int advances = 600;  // Space presses timed for each program, spread over its runs
-    int idleSeconds = 5; // in each program's first run
-    int burst = 100'000; // Space presses sent at once; 0 leaves the burst out
-    int bursts = 3;      // runs of each program taking a burst, alternated
+    int startups = 10;                  // runs of each program, alternated
+    int advances = 600;                 // Space presses timed for each program, spread over its runs
+    int idleSeconds = 5;                // in each program's first run
+    int burst = 100'000;                // Space presses sent at once; 0 leaves the burst out
+    int bursts = 3;                     // runs of each program taking a burst, alternated
+    std::optional<DesktopKind> desktop; // running on the server, e.g. Mutter; none by default
 };
+
+constexpr DesktopKind desktopKinds[] = { DesktopKind::Openbox, DesktopKind::PicomBesideOpenbox, DesktopKind::Mutter,
+    DesktopKind::KWin, DesktopKind::Xfce, DesktopKind::XfceWithoutCompositor, DesktopKind::I3, DesktopKind::Awesome,
+    DesktopKind::Fluxbox, DesktopKind::IceWM };
 
 struct Program {
     std::string name;
@@ -66,7 +75,7 @@ struct Figures {
     std::vector<double> startupProbeMs; // the same start-ups, to the two probe pixels red
     std::vector<double> advanceMs;
     std::vector<double> patternMs;    // the advances among them that showed the pattern
-    std::vector<double> windowGoneMs; // Escape to the bare screen
+    std::vector<double> windowGoneMs; // Escape to the probe pixels showing no longer the program's screen
     std::vector<double> exitMs;       // Escape to the process gone
     bench::CpuTime idle;
     long peakKib = 0; // the most of any run before its burst
@@ -89,12 +98,15 @@ double CpuMs(const bench::CpuTime& before, const bench::CpuTime& after)
 // The environment an X server gives a program under test: the server, our own connection to
 // it and the probe that polls it.
 struct Stage {
-    explicit Stage(ScreenSize size)
+    Stage(ScreenSize size, std::optional<DesktopKind> kind)
         : server(size)
         , client(server.DisplayName())
         , probe(client.Raw(), size)
         , size(size)
     {
+        if (kind)
+            desktop = std::make_unique<Desktop>(*kind, server.DisplayName());
+        client.MovePointer(size.width / 2, size.height / 2);
         FocusFollowsPointer();
     }
 
@@ -107,9 +119,14 @@ struct Stage {
         XSync(client.Raw(), False);
     }
 
-    void WaitUntilBare()
+    // Until neither probe pixel shows `ground`, the program's last screen: what the screen shows
+    // with no program on it (the root, or a desktop's background and bars) is none of the ring's
+    // colours at both.
+    [[nodiscard]] bool Gone(Rgb ground) { return probe.ShowsNone(ground); }
+
+    void WaitUntilBare(Rgb ground)
     {
-        if (!probe.WaitFor(bareRootColour))
+        if (!WaitUntil([&] { return Gone(ground); }))
             throw std::runtime_error("a window stayed on the screen after its program ended");
         FocusFollowsPointer();
     }
@@ -149,23 +166,24 @@ struct Stage {
                 + " advances: " + same.message());
     }
 
-    // Escape, and the times until the screen is bare and until the process has ended.
-    void Exit(bench::ProgramRun& program, const std::string& name, Figures& figures)
+    // Escape, and the times until the window is gone from the screen and until the process has ended.
+    void Exit(bench::ProgramRun& program, const std::string& name, Rgb ground, Figures& figures)
     {
         const auto pressed = Clock::now();
         client.PressKey(XK_Escape);
-        std::optional<Clock::time_point> bare, ended;
+        std::optional<Clock::time_point> gone, ended;
         const Deadline deadline { patience };
-        while ((!bare || !ended) && !deadline.Passed()) {
+        while ((!gone || !ended) && !deadline.Passed()) {
             if (!ended && program.HasEnded())
                 ended = Clock::now();
-            if (!bare && probe.Shows(bareRootColour))
-                bare = Clock::now();
+            if (!gone && Gone(ground))
+                gone = Clock::now();
         }
         client.ReleaseKey(XK_Escape);
-        if (!bare || !ended)
-            throw std::runtime_error(name + " did not end on Escape; " + program.Output());
-        figures.windowGoneMs.push_back(Milliseconds(*bare - pressed));
+        if (!gone || !ended)
+            throw std::runtime_error(name + " did not end on Escape (" + (ended ? "the window stayed" : "it runs")
+                + "); " + program.Output());
+        figures.windowGoneMs.push_back(Milliseconds(*gone - pressed));
         figures.exitMs.push_back(Milliseconds(*ended - pressed));
         (void)program.Stop(); // reaps it
         FocusFollowsPointer();
@@ -175,7 +193,7 @@ struct Stage {
     double ReadbackMs()
     {
         const auto start = Clock::now();
-        (void)probe.WholeScreenShows(bareRootColour);
+        (void)probe.WholeScreenShows(GroundAt(0));
         return Milliseconds(Clock::now() - start);
     }
 
@@ -183,6 +201,7 @@ struct Stage {
     XClient client;
     bench::ScreenProbe probe;
     ScreenSize size;
+    std::unique_ptr<Desktop> desktop;
 };
 
 // count Space presses and releases, sent without waiting for anything.
@@ -242,7 +261,7 @@ void MeasureRun(Stage& stage, const Program& program, const Options& options, bo
             figures.patternMs.push_back(figures.advanceMs.back());
     }
     figures.peakKib = std::max(figures.peakKib, bench::PeakResidentKib(run->Pid()));
-    stage.Exit(*run, program.name, figures);
+    stage.Exit(*run, program.name, GroundAt(model::PositionAfter(advanced)), figures);
 }
 
 // One run taking a burst from red: the program's and the server's CPU until both are idle, then
@@ -265,11 +284,11 @@ void MeasureBurst(Stage& stage, const Program& program, const Options& options, 
     }
     try {
         Figures unused;
-        stage.Exit(*run, program.name, unused);
+        stage.Exit(*run, program.name, GroundAt(model::PositionAfter(options.burst)), unused);
     } catch (const std::runtime_error&) {
         figures.burstFault += (figures.burstFault.empty() ? "" : "; ") + std::string("Escape did not end it");
         (void)run->Stop();
-        stage.WaitUntilBare();
+        stage.WaitUntilBare(GroundAt(model::PositionAfter(options.burst)));
     }
 }
 
@@ -301,7 +320,8 @@ struct SizeResults {
 
 void PrintTable(const Options& options, const std::vector<SizeResults>& results)
 {
-    std::printf("\nEnd to end under Xvfb: the floor client and displaytest, runs alternated\n");
+    std::printf("\nEnd to end under Xvfb%s: the floor client and displaytest, runs alternated\n",
+        options.desktop ? (" under " + Describe(*options.desktop)).c_str() : "");
     std::printf("(start-up: %d runs each, from exec to one readback of the whole screen showing every pixel red;\n"
                 " Space: %d advances each; Escape: %d exits each; idle: %d s with no input;\n"
                 " burst: %d Space presses sent at once, until handled, %d runs each; medians; ratios to the floor)\n\n",
@@ -385,7 +405,7 @@ Options ParseOptions(int argc, char** argv)
         const std::string flag = argv[i];
         if (i + 1 >= argc)
             throw std::runtime_error("usage: displaytest_endtoend [--sizes WxH,...] [--startups N] [--advances N] "
-                                     "[--idle-seconds N] [--burst N] [--bursts N]");
+                                     "[--idle-seconds N] [--burst N] [--bursts N] [--desktop NAME]");
         const std::string value = argv[++i];
         if (flag == "--sizes")
             options.sizes = ParseSizes(value);
@@ -399,7 +419,13 @@ Options ParseOptions(int argc, char** argv)
             options.burst = std::max(0, std::stoi(value));
         else if (flag == "--bursts")
             options.bursts = std::max(1, std::stoi(value));
-        else
+        else if (flag == "--desktop") {
+            for (const DesktopKind kind : desktopKinds)
+                if (Describe(kind) == value)
+                    options.desktop = kind;
+            if (!options.desktop)
+                throw std::runtime_error("no desktop called " + value);
+        } else
             throw std::runtime_error("unknown option " + flag);
     }
     return options;
@@ -417,7 +443,7 @@ int main(int argc, char** argv)
         std::vector<SizeResults> results;
         for (const ScreenSize size : options.sizes) {
             std::fprintf(stderr, "measuring at %s ...\n", Describe(size).c_str());
-            Stage stage(size);
+            Stage stage(size, options.desktop);
             SizeResults result { size, {}, {} };
             for (int i = 0; i < 20; ++i)
                 result.readbackMs.push_back(stage.ReadbackMs());

@@ -47,6 +47,14 @@ bool ScreenProbe::Shows(window_test::Rgb colour)
     return true;
 }
 
+bool ScreenProbe::ShowsNone(window_test::Rgb colour)
+{
+    for (const auto& [x, y] : points_)
+        if (PixelAt(x, y) == colour)
+            return false;
+    return true;
+}
+
 bool ScreenProbe::WholeScreenShows(window_test::Rgb colour)
 {
     const std::unique_ptr<XImage, DestroyImage> image(XGetImage(display_, DefaultRootWindow(display_), 0, 0,

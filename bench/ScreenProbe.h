@@ -24,6 +24,8 @@ public:
 
     // True if every probed pixel shows `colour` now.
     [[nodiscard]] bool Shows(window_test::Rgb colour);
+    // True if no probed pixel shows `colour` now.
+    [[nodiscard]] bool ShowsNone(window_test::Rgb colour);
     // True if every pixel of the screen shows `colour` now: one XGetImage of the whole root.
     [[nodiscard]] bool WholeScreenShows(window_test::Rgb colour);
     // Polls the whole screen until every pixel shows `colour`; the time the first readback that
