@@ -82,6 +82,24 @@ struct Session {
         if (!c.layout->monitors.empty())
             DefineMonitors(client, c.layout->monitors);
         desktop = std::make_unique<Desktop>(c.kind, server.DisplayName());
+        // A compositor paints the desktop's background, and a panel its contents, a moment after
+        // they have announced themselves.
+        if (!WaitUntilSettled())
+            throw std::runtime_error(Describe(c.kind) + " kept changing the screen");
+    }
+
+    // Until the screen has shown the same pixels in several captures in a row.
+    bool WaitUntilSettled()
+    {
+        constexpr int capturesInARow = 5;
+        ScreenImage last = client.CaptureScreen();
+        int same = 1;
+        return WaitUntil([&] {
+            ScreenImage now = client.CaptureScreen();
+            same = MatchesImage(now, last) ? same + 1 : 1;
+            last = std::move(now);
+            return same >= capturesInARow;
+        });
     }
 
     XvfbServer server;
@@ -209,6 +227,35 @@ TEST_P(DesktopCompositorTest, TheScreenFollowsWithTheCompositorStopped)
     }
     client().TapKey(XK_space);
     EXPECT_TRUE(Shows(*program, 4)) << "with the compositor running again";
+    EXPECT_TRUE(EndsOnEscape(*program));
+}
+
+// A compositor that draws a new window itself fades it in from the desktop: the screens it
+// shows meanwhile are blends of the two. Every capture from the start to the first full red
+// screen shows, at each pixel of the monitor, what was there before or red.
+TEST_P(DesktopCompositorTest, TheFirstScreenComesWithoutAFade)
+{
+    const ScreenImage before = Crop(client().CaptureScreen(), monitor);
+    const auto program = StartProgram();
+    const Deadline deadline { patience };
+    for (;;) {
+        const ScreenImage now = Crop(client().CaptureScreen(), monitor);
+        long reds = 0;
+        for (int y = 0; y < now.Height(); ++y)
+            for (int x = 0; x < now.Width(); ++x) {
+                const Rgb pixel = now.At(x, y);
+                if (pixel == red)
+                    ++reds;
+                else
+                    ASSERT_EQ(pixel, before.At(x, y))
+                        << "at (" << x << ", " << y << ") of the monitor, on the way to red: "
+                        << "neither red nor what was there before" << SaveForInspection(now);
+            }
+        if (reds == static_cast<long>(now.Width()) * now.Height())
+            break;
+        ASSERT_TRUE(program->IsRunning());
+        ASSERT_FALSE(deadline.Passed()) << "the screen did not turn red";
+    }
     EXPECT_TRUE(EndsOnEscape(*program));
 }
 
