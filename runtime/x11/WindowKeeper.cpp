@@ -23,6 +23,13 @@ bool SamePlace(const MonitorArea& monitor, const WindowRequests::PlacementSeen& 
     return monitor.x == seen.x && monitor.y == seen.y && monitor.width == seen.width && monitor.height == seen.height;
 }
 
+// The window holds all of the monitor and more.
+bool Covers(const WindowRequests::PlacementSeen& seen, const MonitorArea& monitor)
+{
+    return seen.x <= monitor.x && seen.y <= monitor.y && seen.x + seen.width >= monitor.x + monitor.width
+        && seen.y + seen.height >= monitor.y + monitor.height && !SamePlace(monitor, seen);
+}
+
 int MillisecondsUntil(WindowKeeper::Clock::time_point due, WindowKeeper::Clock::time_point now)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
@@ -108,10 +115,12 @@ void WindowKeeper::MonitorsChanged(std::span<const MonitorArea> monitors, int sc
         return;
     monitor_ = monitors[*same];
     placementAsks_ = 0;
+    placementCheckDue_.reset();
+    // Moved there itself, and a manager asked to: it may move a full-screen window by itself
+    // too, or take the request.
+    requests_.PlaceAt(monitor_);
     if (mapped_)
-        AskForPlace();
-    else
-        requests_.PlaceAt(monitor_); // mapped there, once it is
+        AskForMonitor();
 }
 
 void WindowKeeper::ManagerChanged(Manager manager)
@@ -182,46 +191,64 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     const auto seen = requests_.ReadPlacement();
     if (!seen)
         return;
+    const bool managed = manager_.present && !placedByItself_;
     const bool inPlace = SamePlace(monitor_, *seen);
-    const bool stateHeld = !manager_.present || placedByItself_ || seen->fullScreenState;
+    const bool stateHeld = !managed || seen->fullScreenState;
     if (inPlace && stateHeld) {
         placementAsks_ = 0;
         placementCheckDue_.reset();
         return;
     }
-    if (placementAsks_ >= placementAskLimit) {
-        if (!manager_.present || placedByItself_ || !seen->fullScreenState)
+    // What the manager does about an ask comes as events of its own: the next ask waits for
+    // them, and for the check that follows the ask.
+    if (placementCheckDue_ && now < *placementCheckDue_)
+        return;
+    // Full screen over more than its monitor once the monitor was named, or asked in vain.
+    const bool overMore = seen->fullScreenState && placementAsks_ > 0 && Covers(*seen, monitor_);
+    if (placementAsks_ >= placementAskLimit || (managed && overMore)) {
+        if (!managed)
             return;
         // A manager that lays full-screen windows out by its own outputs cannot put one on a
-        // monitor that is part of an output (RandR monitors on one output, under KWin): the
-        // window leaves the state and is placed as a borderless window of the monitor's size.
+        // monitor that is part of an output (RandR monitors on one output, under KWin, which
+        // covers them all): the window leaves the state and is placed as a borderless window
+        // of the monitor's size.
         placedByItself_ = true;
         placementAsks_ = 0;
         requests_.AskForFullScreen(false);
+        KeepInPlace(now);
+        return;
     }
     ++placementAsks_;
     placementCheckDue_ = now + placementCheckDelay;
-    if (!stateHeld) {
-        requests_.AskForFullScreen(true);
-        if (!inPlace)
-            AskForPlace();
+    if (!managed) {
+        requests_.PlaceAt(monitor_);
         return;
     }
-    if (manager_.present && !placedByItself_ && placementAsks_ > 1) {
-        // The manager holds the state but left the window elsewhere (under a bar that came
-        // after it, on another monitor), and asked for the place it did nothing: the state
-        // is taken off and given again, which has it lay the window out anew.
-        requests_.AskForFullScreen(false);
+    if (!stateHeld) {
+        if (!inPlace) // moved back first: a manager lays a full-screen window out where it is
+            requests_.PlaceAt(monitor_);
         requests_.AskForFullScreen(true);
+        AskForMonitor();
+        return;
     }
-    AskForPlace();
+    // The manager holds the state but has the window elsewhere. It may still be laying it
+    // out: the first ask names the monitor, where it can be named, and looks again. After
+    // that the state is taken off and given again, which has a manager lay the window out
+    // anew (awesome 4.3 leaves it under a bar that came after it, or on another monitor).
+    if (placementAsks_ > 1) {
+        // Moved to the monitor while out of the state, which a manager takes for a window not
+        // full screen; the state comes back with the next ask, on the monitor it is then on.
+        requests_.AskForFullScreen(false);
+        requests_.PlaceAt(monitor_);
+        return;
+    }
+    AskForMonitor();
 }
 
-void WindowKeeper::AskForPlace()
+void WindowKeeper::AskForMonitor()
 {
     if (manager_.present && manager_.fullscreenMonitors && !placedByItself_)
         requests_.AskForFullScreenMonitor(monitorIndex_);
-    requests_.PlaceAt(monitor_);
 }
 
 }

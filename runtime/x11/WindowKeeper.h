@@ -93,7 +93,7 @@ private:
     void TakeFocus();
     void TakeFocusIfNobodyHasIt(Clock::time_point now);
     void KeepInPlace(Clock::time_point now);
-    void AskForPlace();
+    void AskForMonitor();
 
     WindowRequests& requests_;
     MonitorArea monitor_;       // where the window is to be

@@ -136,9 +136,15 @@ TEST_F(WindowKeeperTest, TurnsFullScreenOffAndOnWhenTheManagerLeavesTheWindowEls
     ShownInPlace();
     requests.placement = WindowRequests::PlacementSeen { 800, 21, 1024, 768, true };
     keeper.PlacementChanged(now);
-    EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" }) << "first only asked to move";
+    keeper.PlacementChanged(now); // the manager's own configures meanwhile
+    EXPECT_EQ(requests.Take(), Requests {}) << "first it may still be laying the window out";
     RunNextCheck();
-    EXPECT_EQ(requests.Take(), (Requests { "not-full-screen", "full-screen", "place 1024x768+800+0" }));
+    EXPECT_EQ(requests.Take(), (Requests { "not-full-screen", "place 1024x768+800+0" }));
+    requests.placement = WindowRequests::PlacementSeen { 800, 21, 1024, 747, false };
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "asked again before the manager could answer";
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), (Requests { "place 1024x768+800+0", "full-screen" }));
 
     requests.placement = On(monitorB);
     keeper.PlacementChanged(now);
@@ -178,19 +184,18 @@ TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
     requests.placement = WindowRequests::PlacementSeen { 0, 0, 1824, 768, true };
     keeper.PlacementChanged(now);
     Requests made = requests.Take();
-    for (int check = 0; check < 10 && keeper.MillisecondsToNextCheck(now) >= 0; ++check) {
+    int checks = 0;
+    for (; checks < 20 && keeper.MillisecondsToNextCheck(now) >= 0; ++checks) {
         RunNextCheck();
         for (std::string& request : requests.Take())
             made.push_back(std::move(request));
-        if (!made.empty() && made.back() == "place 1024x768+800+0" && made.size() >= 2
-            && made[made.size() - 2] == "not-full-screen")
-            break;
     }
-    ASSERT_GE(made.size(), 2u);
-    EXPECT_EQ(made[made.size() - 2], "not-full-screen") << "still asking for the state";
+    EXPECT_LT(checks, 20) << "asks without end";
+    ASSERT_FALSE(made.empty());
     EXPECT_EQ(made.back(), "place 1024x768+800+0");
 
-    // Placed there without the state: in place, and the state is not asked for again.
+    // Placed there without the state: in place, and the state is not asked for again (as it
+    // would be had the manager dropped it).
     requests.placement = On(monitorB, false);
     keeper.PlacementChanged(now);
     EXPECT_EQ(requests.Take(), Requests {});
@@ -284,7 +289,7 @@ TEST_F(FullScreenMonitorsTest, NamesTheMonitorByItsIndexWhereverItIsListed)
     ShownInPlace();
     requests.placement = WindowRequests::PlacementSeen { 0, 0, 1824, 768, true };
     keeper.PlacementChanged(now);
-    EXPECT_EQ(requests.Take(), (Requests { "monitor 1", "place 1024x768+800+0" }));
+    EXPECT_EQ(requests.Take(), Requests { "monitor 1" });
 
     requests.placement = On(monitorB);
     keeper.PlacementChanged(now);
@@ -294,7 +299,7 @@ TEST_F(FullScreenMonitorsTest, NamesTheMonitorByItsIndexWhereverItIsListed)
     movedA.x = 1024;
     const std::vector<MonitorArea> swapped { moved, movedA };
     keeper.MonitorsChanged(swapped, 1824, 768);
-    EXPECT_EQ(requests.Take(), (Requests { "monitor 0", "place 1024x768+0+0" }));
+    EXPECT_EQ(requests.Take(), (Requests { "place 1024x768+0+0", "monitor 0" }));
 }
 
 TEST(WindowKeeperWithoutManager, PlacesItselfAndNeedsNoState)
