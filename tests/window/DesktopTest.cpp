@@ -4,8 +4,9 @@
 // - the window covers exactly the monitor under the pointer through the whole ring, with no bar
 //   or panel over it and nothing off the screen, the pointer hidden; Escape ends it with status 0
 //   and the pointer back;
-// - under a compositing desktop its pixels reach the screen by themselves: with the compositor
-//   stopped, Space still changes what the screen shows;
+// - under a compositing desktop the first screen comes without a fade, and where the compositor
+//   lets a window bypass it, its pixels reach the screen by themselves: with the compositor
+//   stopped, Space still changes what the screen shows (picom with its defaults lets none);
 // - its monitor deleted and defined again elsewhere while it runs, it ends on that monitor.
 // One X server and desktop serve all the cases of a desktop and layout (ctest runs each such
 // pair as one test, see CMakeLists.txt), each case with a run of the program of its own.
@@ -58,15 +59,16 @@ std::string CaseName(const testing::TestParamInfo<DesktopCase>& info)
     return Describe(info.param.kind) + "_" + info.param.layout->name;
 }
 
-constexpr DesktopKind allDesktops[] = { DesktopKind::Openbox, DesktopKind::PicomBesideOpenbox, DesktopKind::Mutter,
-    DesktopKind::KWin, DesktopKind::Xfce, DesktopKind::XfceWithoutCompositor, DesktopKind::I3, DesktopKind::Awesome,
-    DesktopKind::Fluxbox, DesktopKind::IceWM };
+constexpr DesktopKind allDesktops[]
+    = { DesktopKind::Openbox, DesktopKind::PicomBesideOpenbox, DesktopKind::PicomUnredirectingBesideOpenbox,
+          DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce, DesktopKind::XfceWithoutCompositor,
+          DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM };
 
-std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool compositingOnly)
+std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool (*desktopCounts)(DesktopKind) = nullptr)
 {
     std::vector<DesktopCase> cases;
     for (const DesktopKind kind : allDesktops)
-        if (!compositingOnly || Composites(kind))
+        if (!desktopCounts || desktopCounts(kind))
             for (const Layout* layout : layouts)
                 cases.push_back({ kind, layout });
     return cases;
@@ -179,14 +181,15 @@ protected:
 };
 
 class DesktopRingTest : public DesktopFixture { };
+class DesktopFadeTest : public DesktopFixture { };
 class DesktopCompositorTest : public DesktopFixture { };
 class DesktopMonitorChangeTest : public DesktopFixture { };
 
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopRingTest, testing::ValuesIn(Cases({ &oneMonitor, &twoMonitors })), CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFadeTest, testing::ValuesIn(Cases({ &oneMonitor }, Composites)), CaseName);
 INSTANTIATE_TEST_SUITE_P(
-    Desktops, DesktopRingTest, testing::ValuesIn(Cases({ &oneMonitor, &twoMonitors }, false)), CaseName);
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopCompositorTest, testing::ValuesIn(Cases({ &oneMonitor }, true)), CaseName);
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, DesktopMonitorChangeTest, testing::ValuesIn(Cases({ &twoMonitors }, false)), CaseName);
+    Desktops, DesktopCompositorTest, testing::ValuesIn(Cases({ &oneMonitor }, LetsAWindowBypassIt)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest, testing::ValuesIn(Cases({ &twoMonitors })), CaseName);
 
 } // namespace
 
@@ -233,8 +236,11 @@ TEST_P(DesktopCompositorTest, TheScreenFollowsWithTheCompositorStopped)
 // A compositor that draws a new window itself fades it in from the desktop: the screens it
 // shows meanwhile are blends of the two. Every capture from the start to the first full red
 // screen shows, at each pixel of the monitor, what was there before or red.
-TEST_P(DesktopCompositorTest, TheFirstScreenComesWithoutAFade)
+TEST_P(DesktopFadeTest, TheFirstScreenComesWithoutAFade)
 {
+    // A compositor shows the last case's red screen until it has drawn what was under it.
+    ASSERT_TRUE(WaitUntil([&] { return !IsSolid(Crop(client().CaptureScreen(), monitor), red); }));
+    ASSERT_TRUE(session->WaitUntilSettled());
     const ScreenImage before = Crop(client().CaptureScreen(), monitor);
     const auto program = StartProgram();
     const Deadline deadline { patience };

@@ -182,6 +182,8 @@ std::string Describe(DesktopKind kind)
         return "Openbox";
     case DesktopKind::PicomBesideOpenbox:
         return "PicomBesideOpenbox";
+    case DesktopKind::PicomUnredirectingBesideOpenbox:
+        return "PicomUnredirectingBesideOpenbox";
     case DesktopKind::Mutter:
         return "Mutter";
     case DesktopKind::KWin:
@@ -212,6 +214,9 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
         return { { { "/usr/bin/openbox" } }, -1, false, announced };
     case DesktopKind::PicomBesideOpenbox:
         return { { { "/usr/bin/openbox" }, { "/usr/bin/picom" } }, 1, false,
+            [=](Display* display) { return announced(display) && CompositorRunning(display); } };
+    case DesktopKind::PicomUnredirectingBesideOpenbox:
+        return { { { "/usr/bin/openbox" }, { "/usr/bin/picom", "--unredir-if-possible" } }, 1, false,
             [=](Display* display) { return announced(display) && CompositorRunning(display); } };
     case DesktopKind::Mutter:
         return { { { "/usr/bin/mutter", "--x11", "--replace" } }, 0, true,
@@ -249,6 +254,8 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
 } // namespace
 
 bool Composites(DesktopKind kind) { return RecipeFor(kind, {}).compositor >= 0; }
+
+bool LetsAWindowBypassIt(DesktopKind kind) { return Composites(kind) && kind != DesktopKind::PicomBesideOpenbox; }
 
 Desktop::Desktop(DesktopKind kind, const std::string& display)
     : kind_(kind)

@@ -18,10 +18,11 @@ namespace window_test {
 
 enum class DesktopKind {
     Openbox,
-    PicomBesideOpenbox, // picom with its default settings
-    Mutter,             // mutter --x11 --replace: GNOME's manager and compositor
-    KWin,               // kwin_x11: KDE Plasma's
-    Xfce,               // xfwm4 with its compositor, and xfce4-panel
+    PicomBesideOpenbox,              // picom with its default settings
+    PicomUnredirectingBesideOpenbox, // picom --unredir-if-possible
+    Mutter,                          // mutter --x11 --replace: GNOME's manager and compositor
+    KWin,                            // kwin_x11: KDE Plasma's
+    Xfce,                            // xfwm4 with its compositor, and xfce4-panel
     XfceWithoutCompositor,
     I3,      // with i3bar
     Awesome, // with its wibar
@@ -33,6 +34,10 @@ std::string Describe(DesktopKind kind); // "Openbox", "PicomBesideOpenbox", ...
 
 // True if the desktop composites: a process of its own draws what the windows show.
 [[nodiscard]] bool Composites(DesktopKind kind);
+// True if its compositor leaves a window that asks for it to reach the screen by itself.
+// picom with its default settings (9.1) composites every window, override-redirect ones too,
+// whatever the window asks.
+[[nodiscard]] bool LetsAWindowBypassIt(DesktopKind kind);
 
 class Desktop {
 public:
