@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace runtime {
 
@@ -42,7 +43,8 @@ public:
     {
         return ReplyOf<Reply>(static_cast<Reply*>(AwaitReply(sequence)));
     }
-    // The error of a checked request without a reply; null when it succeeded.
+    // The error of a checked request without a reply; null when it succeeded. No round trip
+    // when a later request was answered already.
     [[nodiscard]] ReplyOf<xcb_generic_error_t> AwaitCheck(xcb_void_cookie_t cookie);
 
     [[nodiscard]] bool ExitSignalled() const { return exitSignalled_; }
@@ -57,7 +59,8 @@ private:
     void ThrowIfBroken() const;
 
     xcb_connection_t* connection_;
-    std::deque<EventOf> early_; // came while a reply was awaited
+    std::deque<EventOf> early_;               // came while a reply was awaited
+    std::optional<unsigned> answeredThrough_; // every request up to this one is answered
     bool exitSignalled_ = false;
 };
 
