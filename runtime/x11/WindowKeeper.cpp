@@ -89,7 +89,14 @@ void WindowKeeper::FocusCame()
     focusCheckDue_.reset();
 }
 
-void WindowKeeper::FocusLeft() { focused_ = false; }
+void WindowKeeper::FocusLeft(Clock::time_point now)
+{
+    focused_ = false;
+    // No manager gives this window the focus back (none runs, or the window is not one it
+    // manages): it looks itself, a moment later, whether anyone took it.
+    if (!manager_.present && mapped_ && !destroyed_ && !focusCheckDue_)
+        focusCheckDue_ = now + focusCheckDelay;
+}
 
 void WindowKeeper::FocusFellBack() { TakeFocus(); }
 

@@ -73,7 +73,7 @@ public:
     void WindowDestroyed();
 
     void FocusCame();
-    void FocusLeft();
+    void FocusLeft(Clock::time_point now);
     // The focus went to the root or to nobody.
     void FocusFellBack();
     void ActiveWindowChanged(Clock::time_point now);

@@ -365,7 +365,7 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         // During a grab (a manager's key binding) the focus stays the window's.
         if (focus.event == window_ && focus.mode != XCB_NOTIFY_MODE_GRAB && focus.detail != XCB_NOTIFY_DETAIL_INFERIOR
             && focus.detail != XCB_NOTIFY_DETAIL_POINTER)
-            keeper_->FocusLeft();
+            keeper_->FocusLeft(now);
         return std::nullopt;
     }
     case XCB_PROPERTY_NOTIFY: {

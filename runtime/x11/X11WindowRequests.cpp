@@ -27,6 +27,10 @@ WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
         const xcb_window_t holder = focusReply->focus;
         seen.heldByAWindow = holder != XCB_WINDOW_NONE && holder != XCB_INPUT_FOCUS_POINTER_ROOT && holder != root
             && holder != display_.managerWindow;
+        // Beside a manager that does not manage this window, a focus on none of the manager's
+        // windows is the manager's own keeping (mutter's window for no focus), not a user's.
+        if (!managed_ && display_.windowManager)
+            seen.heldByAWindow = seen.someoneActive;
     }
     return seen;
 }

@@ -205,7 +205,7 @@ TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
 TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
 {
     ShownInPlace();
-    keeper.FocusLeft();
+    keeper.FocusLeft(now);
     // Another window has the focus, and the manager names none active: on its way somewhere.
     requests.focus = { .someoneActive = false, .heldByAWindow = true };
     keeper.ActiveWindowChanged(now);
@@ -223,7 +223,7 @@ TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
 TEST_F(WindowKeeperTest, LeavesTheFocusToAWindowTheManagerMadeActive)
 {
     ShownInPlace();
-    keeper.FocusLeft();
+    keeper.FocusLeft(now);
     requests.focus = { .someoneActive = true, .heldByAWindow = true };
     keeper.ActiveWindowChanged(now);
     EXPECT_EQ(requests.Take(), Requests {});
@@ -246,7 +246,7 @@ TEST_F(WindowKeeperTest, TakesTheFocusWhenItFallsBackOrOnAClick)
     ShownInPlace();
     keeper.ButtonPressed();
     EXPECT_EQ(requests.Take(), Requests {}) << "a click on a focused window";
-    keeper.FocusLeft();
+    keeper.FocusLeft(now);
     keeper.ButtonPressed();
     EXPECT_EQ(requests.Take(), Requests { "focus" });
     keeper.FocusFellBack();
@@ -315,6 +315,34 @@ TEST(WindowKeeperWithoutManager, PlacesItselfAndNeedsNoState)
     requests.placement = On(monitorA, false);
     keeper.PlacementChanged({});
     EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" }) << "moved by another client";
+}
+
+// With no manager to give it back (none runs, or the window is one it does not manage), a focus
+// that leaves the window is looked at by the window itself.
+TEST(WindowKeeperWithoutManager, LooksWhereTheFocusWentWhenItLeaves)
+{
+    RecordedRequests requests;
+    WindowKeeper keeper(requests, monitorB, 1, true, {});
+    WindowKeeper::Clock::time_point now {};
+    keeper.ShowWanted();
+    keeper.FramePut(now);
+    requests.placement = On(monitorB, false);
+    keeper.WindowMapped(now);
+    keeper.FocusCame();
+    requests.Take();
+
+    requests.focus = { .someoneActive = false, .heldByAWindow = true }; // another program's window
+    keeper.FocusLeft(now);
+    const int wait = keeper.MillisecondsToNextCheck(now);
+    ASSERT_GE(wait, 0) << "no look at where the focus went";
+    now += std::chrono::milliseconds(wait);
+    keeper.RunDueChecks(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "taken from another program";
+
+    requests.focus = { .someoneActive = false, .heldByAWindow = false }; // it went, and the focus with it
+    now += std::chrono::milliseconds(keeper.MillisecondsToNextCheck(now));
+    keeper.RunDueChecks(now);
+    EXPECT_EQ(requests.Take(), Requests { "focus" });
 }
 
 TEST(WindowKeeperOfAWindowNotFullScreen, LeavesItsPlaceToTheManager)
