@@ -219,6 +219,7 @@ void X11Host::PresentSolid(const Canvas& canvas, std::uint32_t pixel)
 
 void X11Host::FramePut()
 {
+    presentOwed_ = false; // the newest state is up
     keeper_->FramePut(WindowKeeper::Clock::now());
     if (xcb_flush(connection_) <= 0)
         throw RuntimeError("talking to the display", BrokenConnectionReason(xcb_connection_has_error(connection_)));
