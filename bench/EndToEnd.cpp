@@ -320,12 +320,15 @@ struct SizeResults {
 
 void PrintTable(const Options& options, const std::vector<SizeResults>& results)
 {
-    std::printf("\nEnd to end under Xvfb%s: the floor client and displaytest, runs alternated\n",
+    std::printf("\nEnd to end on Xvfb%s: the floor client and displaytest, runs alternated\n",
         options.desktop ? (" under " + Describe(*options.desktop)).c_str() : "");
     std::printf("(start-up: %d runs each, from exec to one readback of the whole screen showing every pixel red;\n"
-                " Space: %d advances each; Escape: %d exits each; idle: %d s with no input;\n"
-                " burst: %d Space presses sent at once, until handled, %d runs each; medians; ratios to the floor)\n\n",
-        options.startups, options.advances, options.startups, options.idleSeconds, options.burst, options.bursts);
+                " Space: %d advances each; Escape: %d exits each; idle: %d s with no input;\n",
+        options.startups, options.advances, options.startups, options.idleSeconds);
+    if (options.burst > 0)
+        std::printf(
+            " burst: %d Space presses sent at once, until handled, %d runs each;\n", options.burst, options.bursts);
+    std::printf(" medians; ratios to the floor)\n\n");
     std::printf("%-10s %-44s %13s %13s %9s\n", "size", "measure", "floor", "displaytest", "dt/floor");
     const double tick = bench::MillisecondsPerTick();
     for (const auto& [size, figures, readbackMs] : results) {
