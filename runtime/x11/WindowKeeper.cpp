@@ -110,7 +110,8 @@ void WindowKeeper::ButtonPressed()
 
 void WindowKeeper::PlacementChanged(Clock::time_point now) { KeepInPlace(now); }
 
-void WindowKeeper::MonitorsChanged(std::span<const MonitorArea> monitors, int screenWidth, int screenHeight)
+void WindowKeeper::MonitorsChanged(
+    std::span<const MonitorArea> monitors, int screenWidth, int screenHeight, Clock::time_point now)
 {
     if (destroyed_ || !fullScreen_)
         return;
@@ -126,8 +127,11 @@ void WindowKeeper::MonitorsChanged(std::span<const MonitorArea> monitors, int sc
     // Moved there itself, and a manager asked to: it may move a full-screen window by itself
     // too, or take the request.
     requests_.PlaceAt(monitor_);
-    if (mapped_)
-        AskForMonitor();
+    if (!mapped_)
+        return;
+    AskForMonitor();
+    // A manager that ignores the request sends nothing: looked at again all the same.
+    placementCheckDue_ = now + placementCheckDelay;
 }
 
 void WindowKeeper::ManagerChanged(Manager manager)

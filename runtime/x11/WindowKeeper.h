@@ -82,7 +82,8 @@ public:
     // The window was moved or sized, or its _NET_WM_STATE changed.
     void PlacementChanged(Clock::time_point now);
     // The monitors as they are now, on a root window of that size.
-    void MonitorsChanged(std::span<const MonitorArea> monitors, int screenWidth, int screenHeight);
+    void MonitorsChanged(
+        std::span<const MonitorArea> monitors, int screenWidth, int screenHeight, Clock::time_point now);
     void ManagerChanged(Manager manager);
 
     // Runs the checks that are due; the time to the next one in milliseconds, -1 for none.

@@ -419,7 +419,8 @@ void X11Host::ReadMonitors()
         screen.height_in_pixels = rootSize->height;
     }
     display_.monitors = MonitorsOf(monitors.get(), screen);
-    keeper_->MonitorsChanged(display_.monitors, screen.width_in_pixels, screen.height_in_pixels);
+    keeper_->MonitorsChanged(
+        display_.monitors, screen.width_in_pixels, screen.height_in_pixels, WindowKeeper::Clock::now());
 }
 
 void X11Host::ReadWindowManager()

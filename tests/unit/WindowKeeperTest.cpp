@@ -261,7 +261,7 @@ TEST_F(WindowKeeperTest, StaysForItsMonitorWhileItIsDefinedAgainElsewhere)
 {
     ShownInPlace();
     const std::vector<MonitorArea> withoutB { monitorA };
-    keeper.MonitorsChanged(withoutB, 1824, 768);
+    keeper.MonitorsChanged(withoutB, 1824, 768, now);
     EXPECT_EQ(requests.Take(), Requests {}) << "moved onto A while B is gone";
     EXPECT_EQ(keeper.Monitor(), monitorB);
 
@@ -269,7 +269,7 @@ TEST_F(WindowKeeperTest, StaysForItsMonitorWhileItIsDefinedAgainElsewhere)
     definedAgain.width = 800;
     definedAgain.height = 600;
     const std::vector<MonitorArea> withB { monitorA, definedAgain };
-    keeper.MonitorsChanged(withB, 1824, 768);
+    keeper.MonitorsChanged(withB, 1824, 768, now);
     EXPECT_EQ(requests.Take(), Requests { "place 800x600+800+0" });
     EXPECT_EQ(keeper.Monitor(), definedAgain);
 }
@@ -298,7 +298,7 @@ TEST_F(FullScreenMonitorsTest, NamesTheMonitorByItsIndexWhereverItIsListed)
     MonitorArea movedA = monitorA;
     movedA.x = 1024;
     const std::vector<MonitorArea> swapped { moved, movedA };
-    keeper.MonitorsChanged(swapped, 1824, 768);
+    keeper.MonitorsChanged(swapped, 1824, 768, now);
     EXPECT_EQ(requests.Take(), (Requests { "place 1024x768+0+0", "monitor 0" }));
 }
 
@@ -354,7 +354,7 @@ TEST(WindowKeeperOfAWindowNotFullScreen, LeavesItsPlaceToTheManager)
     requests.placement = WindowRequests::PlacementSeen { 10, 10, 300, 200, false };
     keeper.WindowMapped({});
     keeper.PlacementChanged({});
-    keeper.MonitorsChanged(std::vector<MonitorArea> { monitorA }, 800, 600);
+    keeper.MonitorsChanged(std::vector<MonitorArea> { monitorA }, 800, 600, {});
     EXPECT_EQ(requests.Take(), (Requests { "map", "focus" }));
 }
 
