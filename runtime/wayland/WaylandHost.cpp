@@ -5,6 +5,7 @@
 
 #include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/Twips.h"
 #include "runtime/wayland/Globals.h"
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
@@ -24,8 +25,6 @@
 namespace runtime::wayland {
 
 namespace {
-
-constexpr float defaultTwipsPerPixel = 15;
 
 // libwayland's own reports would be lines of their own on stderr; the last one is kept for the
 // program's one line instead.

@@ -1,6 +1,7 @@
 #include "runtime/wayland/Window.h"
 
 #include "runtime/RuntimeError.h"
+#include "runtime/Twips.h"
 #include "runtime/wayland/BufferEdges.h"
 #include "runtime/wayland/Buffers.h"
 #include "runtime/wayland/CoverPopup.h"
@@ -22,8 +23,6 @@ namespace runtime::wayland {
 
 namespace {
 
-constexpr float twipsPerInch = 1440;
-constexpr float defaultTwipsPerPixel = twipsPerInch / 96;
 // More solid colours than the program shows; beyond them the oldest buffer goes.
 constexpr std::size_t solidBufferLimit = 8;
 
@@ -141,10 +140,8 @@ PointF Window::DevicePosition(double x, double y) const
 float Window::TwipsPerPixel() const
 {
     const Output* output = CurrentOutput();
-    if (!output || output->Facts().physicalWidthMm <= 0 || output->Facts().deviceWidth <= 0)
-        return defaultTwipsPerPixel;
-    const float dpi = output->Facts().deviceWidth / (output->Facts().physicalWidthMm / 25.4f);
-    return dpi >= 24 && dpi <= 2400 ? twipsPerInch / dpi : defaultTwipsPerPixel;
+    return output ? TwipsPerPixelOf(output->Facts().deviceWidth, output->Facts().physicalWidthMm)
+                  : defaultTwipsPerPixel;
 }
 
 int Window::CursorScale() const { return std::max(1, static_cast<int>(std::ceil(layout_.HorizontalScale() - 1e-6))); }

@@ -3,6 +3,7 @@
 #include "runtime/x11/X11Host.h"
 
 #include "runtime/RuntimeError.h"
+#include "runtime/Twips.h"
 #include "runtime/x11/CompositorBypass.h"
 #include "runtime/x11/X11Connection.h"
 #include "runtime/x11/X11Input.h"
@@ -18,8 +19,6 @@ namespace runtime {
 
 namespace {
 
-constexpr float twipsPerInch = 1440;
-
 constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS
     | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
     | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -27,16 +26,6 @@ constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK
 // ConfigureNotify, the one word of a monitor defined anew (RandR sends none then).
 constexpr std::uint32_t rootEvents
     = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-
-float TwipsPerPixelOf(const MonitorArea& monitor)
-{
-    if (monitor.widthMillimetres <= 0 || monitor.width <= 0)
-        return twipsPerInch / 96;
-    const float dotsPerInch = static_cast<float>(monitor.width) * 25.4f / static_cast<float>(monitor.widthMillimetres);
-    if (dotsPerInch < 24 || dotsPerInch > 2400)
-        return twipsPerInch / 96;
-    return twipsPerInch / dotsPerInch;
-}
 
 bool IsFocusFallback(const xcb_focus_in_event_t& event)
 {
@@ -81,7 +70,7 @@ std::optional<std::string> X11Host::BuildWindow(const DesignedProperties& proper
         return std::string("the X screen has no monitor with pixels");
     startMonitorIndex_ = static_cast<std::uint32_t>(*shown);
     startMonitor_ = display_.monitors[*shown];
-    twipsPerPixel_ = TwipsPerPixelOf(startMonitor_);
+    twipsPerPixel_ = TwipsPerPixelOf(startMonitor_.width, startMonitor_.widthMillimetres);
     return CreateWindow(properties);
 }
 

@@ -17,10 +17,8 @@
 namespace wayland_test {
 
 using window_test::milliseconds;
+using window_test::quietPeriod;
 using window_test::ScreenCheck;
-
-// Long enough for a running program to have answered an input it was sent.
-inline constexpr milliseconds quietPeriod { 500 };
 
 struct SessionSetup {
     std::vector<OutputSetup> outputs { { { 1280, 800 } } };
