@@ -216,9 +216,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         return;
     // Full screen over more than its monitor once the monitor was named, or asked in vain.
     const bool overMore = seen->fullScreenState && placementAsks_ > 0 && Covers(*seen, monitor_);
-    if (placementAsks_ >= placementAskLimit || (managed && overMore)) {
-        if (!managed)
-            return;
+    if (managed && overMore) {
         // A manager that lays full-screen windows out by its own outputs cannot put one on a
         // monitor that is part of an output (RandR monitors on one output, under KWin, which
         // covers them all): the window leaves the state and is placed as a borderless window
@@ -229,6 +227,10 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         KeepInPlace(now);
         return;
     }
+    // Elsewhere (a tiling manager that moved the window's workspace to another monitor), it
+    // stays full screen where the manager keeps it.
+    if (placementAsks_ >= placementAskLimit)
+        return;
     ++placementAsks_;
     placementCheckDue_ = now + placementCheckDelay;
     if (!managed) {
