@@ -281,7 +281,11 @@ TEST_P(DesktopMonitorChangeTest, ItStaysOnItsMonitorWhenTheMonitorIsDefinedAgain
     EXPECT_TRUE(Shows(*program, 0, monitorBMoved)) << "the first screen is not on the monitor's new place";
     const auto window = FindProgramWindow(client());
     ASSERT_TRUE(window);
-    EXPECT_EQ(PlaceOnScreen(client(), *window), monitorBMoved);
+    // A manager may first make the window full screen over more than the monitor (the red then
+    // covers the new place too) before the program puts it there: the place settles a moment later.
+    Rect place {};
+    EXPECT_TRUE(WaitUntil([&] { return (place = PlaceOnScreen(client(), *window)) == monitorBMoved; }))
+        << "the window ends at " << Describe(place);
     for (long advances = 1; advances <= model::ringLength; ++advances)
         client().TapKey(XK_space);
     EXPECT_TRUE(Shows(*program, model::ringLength, monitorBMoved)) << "after a lap";
