@@ -53,7 +53,8 @@ const Rect monitorBMoved { 640, 0, { 480, 360 } };
 // that gets it there). Empty: exactly on that monitor.
 struct KeptElsewhere {
     Rect place;
-    bool drawn = true; // false: nothing draws the window's pixels there
+    bool drawn = true;           // false: nothing draws the window's pixels there
+    bool orOnTheMonitor = false; // depending on the order in which the manager sees the changes
 };
 
 std::optional<KeptElsewhere> WhereKept(DesktopKind kind, const Rect& monitor, bool monitorDefinedAgain)
@@ -68,9 +69,10 @@ std::optional<KeptElsewhere> WhereKept(DesktopKind kind, const Rect& monitor, bo
     case DesktopKind::I3:
         // i3 moves the workspace of a monitor that goes (with the window) to another one, and
         // gives B a new empty workspace when it comes back; it ignores where a full-screen window
-        // asks to be, and tiles it on A out of the state.
+        // asks to be, and tiles it on A out of the state. Where i3 sees B back before it has
+        // moved the workspace, the window stays on B.
         if (monitorDefinedAgain)
-            return KeptElsewhere { monitorA };
+            return KeptElsewhere { monitorA, true, true };
         return std::nullopt;
     case DesktopKind::Xfce:
         // xfwm4's compositor draws monitor A alone: B shows the root's background, whatever
@@ -349,10 +351,20 @@ TEST_P(DesktopMonitorChangeTest, ItStaysOnItsMonitorWhenTheMonitorIsDefinedAgain
     ASSERT_TRUE(Shows(*program, 0, before));
     DeleteMonitor(client(), 'B');
     AddMonitor(client(), 'B', monitorBMoved);
-    const Rect after = WhereKept(desktop().Kind(), monitorBMoved, true).value_or(KeptElsewhere { monitorBMoved }).place;
-    EXPECT_TRUE(Shows(*program, 0, after)) << "the first screen is not on the monitor's new place";
+    const auto kept = WhereKept(desktop().Kind(), monitorBMoved, true);
+    Rect after = kept.value_or(KeptElsewhere { monitorBMoved }).place;
     const auto window = FindProgramWindow(client());
     ASSERT_TRUE(window);
+    if (kept && kept->orOnTheMonitor) {
+        Rect seen {};
+        ASSERT_TRUE(WaitUntil([&] {
+            seen = PlaceOnScreen(client(), *window);
+            return seen == after || seen == monitorBMoved;
+        })) << "the window ends at "
+            << Describe(seen);
+        after = seen;
+    }
+    EXPECT_TRUE(Shows(*program, 0, after)) << "the first screen is not on the monitor's new place";
     // A manager may first make the window full screen over more than the monitor (the red then
     // covers the new place too) before the program puts it there: the place settles a moment later.
     Rect place {};
