@@ -34,9 +34,8 @@ const struct wl_buffer_listener FrameBuffers::releaseListener = {
     .release = OnRelease,
 };
 
-FrameBuffers::FrameBuffers(wl_display* display, wl_shm* shm, int width, int height)
-    : display_(display)
-    , width_(width)
+FrameBuffers::FrameBuffers(wl_shm* shm, int width, int height)
+    : width_(width)
     , height_(height)
     , frameBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
     , slotBytes_(WholePages(frameBytes_))
@@ -99,11 +98,17 @@ void FrameBuffers::AddSlot()
     wl_buffer* buffer = wl_shm_pool_create_buffer(
         pool_, static_cast<std::int32_t>(slot * slotBytes_), width_, height_, width_ * 4, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(buffer, &releaseListener, &slots_[slot]);
-    slots_[slot] = { buffer, false };
+    slots_[slot] = { this, buffer, false };
     ++slotCount_;
 }
 
-void FrameBuffers::OnRelease(void* data, wl_buffer*) { static_cast<Slot*>(data)->inUse = false; }
+void FrameBuffers::OnRelease(void* data, wl_buffer*)
+{
+    auto& slot = *static_cast<Slot*>(data);
+    slot.inUse = false;
+    if (slot.owner->released_)
+        slot.owner->released_();
+}
 
 std::uint32_t* FrameBuffers::SlotPixels(int slot) const
 {
@@ -112,20 +117,24 @@ std::uint32_t* FrameBuffers::SlotPixels(int slot) const
 
 int FrameBuffers::FreeSlot(int except)
 {
-    for (;;) {
-        for (int slot = 0; slot < slotCount_; ++slot) {
-            if (slot != except && !slots_[slot].inUse)
-                return slot;
-        }
-        if (slotCount_ < slotLimit) {
-            AddSlot();
-            return slotCount_ - 1;
-        }
-        // Every buffer is on the compositor's side: it gives one back once it has shown a newer one.
-        if (wl_display_dispatch(display_) < 0)
-            throw RuntimeError("waiting for the compositor to release a frame",
-                wl_display_get_error(display_) ? std::strerror(wl_display_get_error(display_)) : "unknown");
+    for (int slot = 0; slot < slotCount_; ++slot) {
+        if (slot != except && !slots_[slot].inUse)
+            return slot;
     }
+    if (slotCount_ == slotLimit)
+        return -1;
+    AddSlot();
+    return slotCount_ - 1;
+}
+
+bool FrameBuffers::CanSubmit() const
+{
+    // The canvas's own slot is free whenever the program draws; one more is where it goes while
+    // the compositor reads the frame.
+    int free = slotLimit - slotCount_;
+    for (int slot = 0; slot < slotCount_; ++slot)
+        free += slots_[slot].inUse ? 0 : 1;
+    return !CanvasInUse() && free >= 2;
 }
 
 void FrameBuffers::MapCanvasTo(int slot)
@@ -139,15 +148,18 @@ void FrameBuffers::MapCanvasTo(int slot)
     canvasSlot_ = slot;
 }
 
-void FrameBuffers::MakeCanvasWritable()
+bool FrameBuffers::MakeCanvasWritable()
 {
     if (!CanvasInUse())
-        return;
+        return true;
     const int from = canvasSlot_;
     const int to = FreeSlot(from);
+    if (to < 0)
+        return false;
     if (canvasKept_)
         std::memcpy(SlotPixels(to), SlotPixels(from), frameBytes_);
     MapCanvasTo(to);
+    return true;
 }
 
 wl_buffer* FrameBuffers::Submit(int slot)
@@ -164,8 +176,6 @@ wl_buffer* FrameBuffers::SubmitCanvas()
 
 wl_buffer* FrameBuffers::SubmitFilled(std::uint32_t pixel)
 {
-    if (CanvasInUse())
-        MapCanvasTo(FreeSlot(canvasSlot_));
     const auto width = static_cast<std::size_t>(width_);
     FillRows(canvas_, width, static_cast<std::size_t>(height_), width, pixel);
     canvasKept_ = false;

@@ -223,7 +223,7 @@ void WaylandHost::SetDefaultPointer()
 Event WaylandHost::WaitEvent()
 {
     while (events_.empty())
-        WaitForInput();
+        ReadInput(true);
     if (window_)
         window_->PrepareForEvent();
     const Event event = events_.front();
@@ -231,14 +231,21 @@ Event WaylandHost::WaitEvent()
     return event;
 }
 
-void WaylandHost::WaitForInput()
+bool WaylandHost::EventWaiting()
+{
+    if (events_.empty())
+        ReadInput(false);
+    return !events_.empty();
+}
+
+void WaylandHost::ReadInput(bool block)
 {
     constexpr const char* waiting = "waiting for events";
     if (wl_display_dispatch_pending(display_) < 0)
         RaiseConnectionError(waiting);
     if (!events_.empty())
         return;
-    if (window_)
+    if (window_ && block)
         window_->PrepareForIdle();
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0)
@@ -262,7 +269,7 @@ void WaylandHost::WaitForInput()
         { ExitSignalFd(), POLLIN, 0 },
         { repeat_->Fd(), POLLIN, 0 },
     };
-    if (poll(watched, std::size(watched), -1) < 0) {
+    if (poll(watched, std::size(watched), block ? -1 : 0) < 0) {
         wl_display_cancel_read(display_);
         if (errno == EINTR)
             return;

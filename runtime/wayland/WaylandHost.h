@@ -43,6 +43,7 @@ public:
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     Event WaitEvent() override;
+    bool EventWaiting() override;
 
 private:
     WaylandHost(wl_display* display, std::string appId);
@@ -52,7 +53,9 @@ private:
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
-    void WaitForInput();
+    // Reads what the compositor, the key repeat and the signals have to say; waits for it when
+    // `block`, otherwise takes only what is there already.
+    void ReadInput(bool block);
 
     friend class Sink;
 
