@@ -14,11 +14,12 @@ for task in "$@"; do
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd
                             sway wtype librust-wayland-protocols-dev kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
-                            x11-xkb-utils x11-xserver-utils) ;;
+                            x11-xkb-utils x11-xserver-utils
+                            gnome-shell libglib2.0-bin weston) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev zlib1g-dev feh
-                            python3 libsdl2-dev libxkbcommon-dev sway librust-wayland-protocols-dev) ;;
+                            python3 libxkbcommon-dev sway librust-wayland-protocols-dev wayland-protocols) ;;
         package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
                             devscripts) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;

@@ -22,8 +22,11 @@ namespace {
 
 // GNOME Shell's start-up, its opening animation included, takes seconds on a loaded machine.
 constexpr milliseconds startPatience { 60'000 };
-// Seconds, as gdbus takes it: far more than a screenshot takes on a loaded machine.
-constexpr std::chrono::seconds screenshotTimeout { 3 };
+// Seconds, as gdbus takes it: far more than any call here takes on a loaded machine. Now and
+// then the shell leaves a call unanswered while it answers the next one at once, so a call
+// without an answer by then is made again (the scripts sent are written so that running one
+// twice does what running it once does).
+constexpr std::chrono::seconds callTimeout { 3 };
 
 // Run as root in the new namespaces (the user's own root where the tests are not root): hides
 // /run/systemd, so that the shell takes no login manager of the machine's, and starts what follows
@@ -124,8 +127,8 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         fail("kept its overview");
     // Devices made now are known to the seat before any program connects.
     if (!(step = Eval("const seat = imports.gi.Clutter.get_default_backend().get_default_seat();"
-                      "globalThis.testKeyboard = seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);"
-                      "globalThis.testPointer = seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);"
+                      "globalThis.testKeyboard = globalThis.testKeyboard || seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);"
+                      "globalThis.testPointer = globalThis.testPointer || seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);"
                       "true")))
         fail("made no virtual devices");
 }
@@ -151,7 +154,7 @@ testing::AssertionResult GnomeShell::Call(const std::vector<std::string>& argume
     CaptureFile printed("gdbus-output");
     CaptureFile complaint("gdbus-errors");
     ChildSetup setup;
-    setup.command = { "/usr/bin/gdbus", "call", "--session" };
+    setup.command = { "/usr/bin/gdbus", "call", "--session", "--timeout", std::to_string(callTimeout.count()) };
     setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
     setup.command = AsTestUser(setup.command);
     setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_ };
@@ -172,9 +175,12 @@ testing::AssertionResult GnomeShell::Call(const std::vector<std::string>& argume
 
 testing::AssertionResult GnomeShell::Eval(const std::string& script)
 {
-    testing::AssertionResult called
-        = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval",
-            script });
+    testing::AssertionResult called = testing::AssertionFailure();
+    const Deadline deadline { patience };
+    do {
+        called = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell", "--method",
+            "org.gnome.Shell.Eval", script });
+    } while (!called && !deadline.Passed() && !process_->Poll());
     if (!called)
         return called;
     const std::string printed = called.message();
@@ -187,14 +193,11 @@ ScreenImage GnomeShell::Capture()
 {
     const std::string png = runtimeDir_ + "/screenshot.png";
     const std::string raw = runtimeDir_ + "/screenshot.raw";
-    // Now and then the shell leaves a screenshot unanswered (as if the paint it waits for never
-    // came); another call a moment later is answered.
     testing::AssertionResult taken = testing::AssertionFailure();
     const Deadline deadline { patience };
     do {
-        taken = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell/Screenshot", "--timeout",
-            std::to_string(screenshotTimeout.count()), "--method", "org.gnome.Shell.Screenshot.Screenshot", "false",
-            "false", png });
+        taken = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell/Screenshot", "--method",
+            "org.gnome.Shell.Screenshot.Screenshot", "false", "false", png });
     } while (!taken && !deadline.Passed());
     if (!taken)
         throw std::runtime_error("no screenshot from GNOME Shell: " + std::string(taken.message()));
@@ -227,30 +230,51 @@ ScreenImage GnomeShell::Capture()
     return screen;
 }
 
+testing::AssertionResult GnomeShell::Input(const std::string& script)
+{
+    // Numbered, so that a call made again after a lost answer does not input twice.
+    const std::string number = std::to_string(++inputs_);
+    return Eval("if ((globalThis.testInputs || 0) < " + number
+        + ") { const Clutter = imports.gi.Clutter; const now = imports.gi.GLib.get_monotonic_time(); " + script
+        + " globalThis.testInputs = " + number + "; } true");
+}
+
 testing::AssertionResult GnomeShell::Tap(const std::string& keyName)
 {
-    return Eval("const Clutter = imports.gi.Clutter; const now = imports.gi.GLib.get_monotonic_time();"
-                "testKeyboard.notify_keyval(now, Clutter.KEY_"
-        + keyName + ", Clutter.KeyState.PRESSED); testKeyboard.notify_keyval(now + 1, Clutter.KEY_" + keyName
-        + ", Clutter.KeyState.RELEASED); true");
+    return Input("testKeyboard.notify_keyval(now, Clutter.KEY_" + keyName
+        + ", Clutter.KeyState.PRESSED); testKeyboard.notify_keyval(now + 1, Clutter.KEY_" + keyName
+        + ", Clutter.KeyState.RELEASED);");
 }
 
 testing::AssertionResult GnomeShell::PointAt(int x, int y)
 {
-    return Eval("testPointer.notify_absolute_motion(imports.gi.GLib.get_monotonic_time(), " + std::to_string(x) + ", "
-        + std::to_string(y) + "); true");
+    return Input("testPointer.notify_absolute_motion(now, " + std::to_string(x) + ", " + std::to_string(y) + ");");
 }
 
 testing::AssertionResult GnomeShell::Click(int button)
 {
     const std::string b = std::to_string(button);
-    return Eval("const Clutter = imports.gi.Clutter; const now = imports.gi.GLib.get_monotonic_time();"
-                "testPointer.notify_button(now, "
-        + b + ", Clutter.ButtonState.PRESSED); testPointer.notify_button(now + 1, " + b
-        + ", Clutter.ButtonState.RELEASED); true");
+    return Input("testPointer.notify_button(now, " + b + ", Clutter.ButtonState.PRESSED); testPointer.notify_button(now + 1, "
+        + b + ", Clutter.ButtonState.RELEASED);");
 }
 
 testing::AssertionResult GnomeShell::UseMonitor(const GnomeMonitor& monitor)
+{
+    // A configuration is applied against the serial of the state it was made from: where an
+    // answer was lost, the next try starts from the state again.
+    testing::AssertionResult applied = testing::AssertionFailure();
+    double scale = 0;
+    ScreenSize device;
+    const Deadline deadline { patience };
+    do
+        applied = ApplyMonitor(monitor, scale, device);
+    while (!applied && !deadline.Passed());
+    if (!applied)
+        return applied;
+    return WaitForStage(device, scale);
+}
+
+testing::AssertionResult GnomeShell::ApplyMonitor(const GnomeMonitor& monitor, double& scale, ScreenSize& device)
 {
     testing::AssertionResult state = Call({ "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path",
         "/org/gnome/Mutter/DisplayConfig", "--method", "org.gnome.Mutter.DisplayConfig.GetCurrentState" });
@@ -271,8 +295,8 @@ testing::AssertionResult GnomeShell::UseMonitor(const GnomeMonitor& monitor)
     if (monitor.index >= monitors.size())
         return testing::AssertionFailure() << "no monitor " << monitor.index << " in the display state: " << text;
     const std::smatch& chosen = monitors[monitor.index];
-    const ScreenSize device { std::stoi(chosen[3]), std::stoi(chosen[4]) };
-    double scale = 0;
+    device = { std::stoi(chosen[3]), std::stoi(chosen[4]) };
+    scale = 0;
     std::istringstream scales(std::regex_replace(chosen[5].str(), std::regex(","), " "));
     for (double offered; scales >> offered;) {
         if (scale == 0 || std::abs(offered - monitor.scale) < std::abs(scale - monitor.scale))
@@ -285,12 +309,8 @@ testing::AssertionResult GnomeShell::UseMonitor(const GnomeMonitor& monitor)
     config.precision(17);
     config << "[(0, 0, " << scale << ", uint32 0, true, [('" << chosen[1] << "', '" << chosen[2] << "', @a{sv} {})])]";
     // Method 1 applies the configuration for the session without asking the user to keep it.
-    testing::AssertionResult applied = Call({ "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path",
-        "/org/gnome/Mutter/DisplayConfig", "--method", "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial,
-        "1", config.str(), "@a{sv} {}" });
-    if (!applied)
-        return applied;
-    return WaitForStage(device, scale);
+    return Call({ "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path", "/org/gnome/Mutter/DisplayConfig",
+        "--method", "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1", config.str(), "@a{sv} {}" });
 }
 
 testing::AssertionResult GnomeShell::WaitForStage(ScreenSize device, double scale)

@@ -43,7 +43,7 @@ public:
     // The environment a program of this session gets.
     [[nodiscard]] std::vector<std::string> SessionEnvironment() const;
 
-    // JavaScript run in the shell; passes with its result (as GJS writes it) as the message.
+    // JavaScript run in the shell, perhaps more than once; passes with its result (as JSON) as the message.
     testing::AssertionResult Eval(const std::string& script);
     // Keeps only this monitor on, at this scale, as the display settings do; returns once the
     // stage has the monitor's device size.
@@ -60,6 +60,9 @@ public:
 private:
     // gdbus, as the test user, on the shell's session bus; its stdout is the result.
     testing::AssertionResult Call(const std::vector<std::string>& arguments);
+    testing::AssertionResult ApplyMonitor(const GnomeMonitor& monitor, double& scale, window_test::ScreenSize& device);
+    // Runs script once, with Clutter and now (in microseconds) defined, however often it is sent.
+    testing::AssertionResult Input(const std::string& script);
     testing::AssertionResult WaitForStage(window_test::ScreenSize device, double scale);
 
     GnomeShellSetup setup_;
@@ -68,6 +71,7 @@ private:
     std::string busAddress_;
     window_test::CaptureFile log_ { "gnome-shell-log" };
     std::unique_ptr<window_test::ChildProcess> process_;
+    long inputs_ = 0;
 };
 
 } // namespace wayland_test

@@ -3,6 +3,7 @@
 // own capture client and virtual keyboard, and the program running there as a user would start it.
 
 #include "harness/OutputCapture.h"
+#include "harness/ProgramOnScreen.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/ScreenImage.h"
 #include "harness/SwayCompositor.h"
@@ -19,8 +20,7 @@ namespace wayland_test {
 using window_test::milliseconds;
 using window_test::ScreenCheck;
 
-// Long enough for a running program to have answered an input it was sent.
-inline constexpr milliseconds quietPeriod { 500 };
+using window_test::quietPeriod; // long enough for a running program to have answered an input
 
 struct SessionSetup {
     std::vector<OutputSetup> outputs { { { 1280, 800 } } };
