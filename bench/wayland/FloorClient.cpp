@@ -257,9 +257,12 @@ void OnMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std
 }
 void OnOutputDone(void*, wl_output*) { }
 void OnScale(void* data, wl_output*, std::int32_t factor) { static_cast<Floor*>(data)->scale = std::max(1, factor); }
-const wl_output_listener outputListener {
-    .geometry = OnGeometry, .mode = OnMode, .done = OnOutputDone, .scale = OnScale, .name = nullptr, .description = nullptr
-};
+const wl_output_listener outputListener { .geometry = OnGeometry,
+    .mode = OnMode,
+    .done = OnOutputDone,
+    .scale = OnScale,
+    .name = nullptr,
+    .description = nullptr };
 
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {

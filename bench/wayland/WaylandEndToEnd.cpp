@@ -33,8 +33,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -319,10 +319,7 @@ void Measure(Stage& stage, const Program& ours, const Program& floor, const Opti
     MeasureRunning(stage, floor, options, result.floor, result.floorLikeness);
 }
 
-void PrintHeader()
-{
-    std::printf("%-14s %-42s %14s %14s %9s\n", "output", "measure", "displaytest", "floor", "ratio");
-}
+void PrintHeader() { std::printf("%-14s %-42s %14s %14s %9s\n", "output", "measure", "displaytest", "floor", "ratio"); }
 
 // The ratio is displaytest's figure over the floor's: under 1 is better than the floor.
 void PrintRow(const std::string& size, const char* measure, double ours, double floor, const char* unit, int decimals)
@@ -349,8 +346,8 @@ void PrintFigureRows(const std::string& size, const Figures& ours, const Figures
         PrintRow(size, "  of which to the pattern, worst", Worst(ours.patternMs), Worst(floor.patternMs), "ms", 2);
     }
     PrintRow(size, "CPU per advance (task schedstat)", ours.cpuPerAdvanceMs, floor.cpuPerAdvanceMs, "ms", 2);
-    PrintRow(size, "  sway's CPU per advance", ours.compositorCpuPerAdvanceMs, floor.compositorCpuPerAdvanceMs, "ms",
-        2);
+    PrintRow(
+        size, "  sway's CPU per advance", ours.compositorCpuPerAdvanceMs, floor.compositorCpuPerAdvanceMs, "ms", 2);
     PrintRow(size, "page faults per advance", ours.faultsPerAdvance, floor.faultsPerAdvance, "", 0);
     PrintRow(size, "idle CPU (task schedstat)", static_cast<double>(ours.idle.nanoseconds) / 1e6,
         static_cast<double>(floor.idle.nanoseconds) / 1e6, "ms", 3);
@@ -385,9 +382,8 @@ void PrintTable(const Options& options, const std::vector<Result>& results)
     std::printf("\n");
     for (const Result& result : results) {
         const std::string where = Describe(result.output.mode) + "@" + result.output.scale;
-        for (const auto& [who, figures, likeness] :
-            { std::tuple { "displaytest", &result.ours, &result.oursLikeness },
-                std::tuple { "floor", &result.floor, &result.floorLikeness } }) {
+        for (const auto& [who, figures, likeness] : { std::tuple { "displaytest", &result.ours, &result.oursLikeness },
+                 std::tuple { "floor", &result.floor, &result.floorLikeness } }) {
             std::printf("%s at %s after the burst: %s, %s; then it ended with %s\n", who, where.c_str(),
                 figures->burstSurvived ? "running" : "GONE",
                 figures->burstScreenRight ? "the screen the count says" : "NOT the screen the count says",

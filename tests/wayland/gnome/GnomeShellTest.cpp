@@ -5,8 +5,8 @@
 // and it prints nothing. Each fixture starts one shell for all its cases, as a shell takes
 // seconds to start; the display settings switch the monitor and the scale between cases.
 
-#include "harness/ExpectedScreens.h"
 #include "harness/GnomeShell.h"
+#include "harness/ExpectedScreens.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/TestUser.h"
 
@@ -18,6 +18,10 @@ using namespace wayland_test;
 using namespace window_test;
 
 namespace {
+
+// A screenshot through the shell takes a second or more at 2560x1600 on a loaded machine: a few
+// of them, to tell a frame that comes late from one that never comes.
+constexpr milliseconds screenPatience { 30'000 };
 
 struct GnomeCase {
     const char* name;
@@ -41,12 +45,14 @@ public:
     {
         ScreenImage shown;
         testing::AssertionResult seen = testing::AssertionFailure() << "nothing captured";
-        const bool passed = WaitUntil([&] {
-            if (program->Ended())
-                return true;
-            seen = check(shown = shell_.Capture());
-            return static_cast<bool>(seen);
-        });
+        const bool passed = WaitUntil(
+            [&] {
+                if (program->Ended())
+                    return true;
+                seen = check(shown = shell_.Capture());
+                return static_cast<bool>(seen);
+            },
+            screenPatience);
         if (const auto ended = program->Ended())
             return testing::AssertionFailure() << "the program ended with " << *ended << "; " << program->Output();
         if (!passed)
@@ -126,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Monitors, GnomeShellFractionalRingTest, testing::Values
 
 } // namespace
 
-TEST_P(GnomeShellRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel) { StepsTwiceRoundTheRing(*shell, GetParam()); }
+TEST_P(GnomeShellRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
+{
+    StepsTwiceRoundTheRing(*shell, GetParam());
+}
 
 TEST_P(GnomeShellFractionalRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 {
@@ -146,10 +155,13 @@ TEST(GnomeShellTwoMonitorsTest, CoversTheWholeOfOneMonitor)
     const Rect firstArea { 0, 0, first };
     const Rect secondArea { first.width, 0, second };
     ScreenImage shown;
-    ASSERT_TRUE(WaitUntil([&] {
-        shown = shell.Capture();
-        return program.Ended() || IsSolid(Crop(shown, firstArea), red) || IsSolid(Crop(shown, secondArea), red);
-    })) << SaveForInspection(shown) << program.Output();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            shown = shell.Capture();
+            return program.Ended() || IsSolid(Crop(shown, firstArea), red) || IsSolid(Crop(shown, secondArea), red);
+        },
+        screenPatience))
+        << SaveForInspection(shown) << program.Output();
     ASSERT_FALSE(program.Ended()) << program.Output();
     EXPECT_TRUE(IsSolid(Crop(shown, firstArea), red)) << "GNOME 43 puts it on the first monitor";
     EXPECT_EQ(CountPixels(Crop(shown, secondArea), red), 0) << SaveForInspection(shown);

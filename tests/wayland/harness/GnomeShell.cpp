@@ -98,9 +98,10 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         child.command.push_back(part);
     const std::vector<std::string> user = AsTestUser(asUser);
     child.command.insert(child.command.end(), user.begin(), user.end());
-    child.environment = { "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_, "XDG_CONFIG_HOME=" + runtimeDir_
-            + "/config", "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
-        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus", "NO_AT_BRIDGE=1" };
+    child.environment
+        = { "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_, "XDG_CONFIG_HOME=" + runtimeDir_ + "/config",
+              "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus", "NO_AT_BRIDGE=1" };
     child.stdout_fd = log_.Fd();
     child.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(child);
@@ -116,19 +117,27 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         throw std::runtime_error(text.str());
     };
     // Main.layoutManager._startingUp stays true until the opening animation has ended.
-    if (!WaitUntil([&] { return ended() || ((step = Eval("Main.layoutManager._startingUp")) && step.message() == std::string("false")); },
+    if (!WaitUntil(
+            [&] {
+                return ended()
+                    || ((step = Eval("Main.layoutManager._startingUp")) && step.message() == std::string("false"));
+            },
             startPatience)
         || ended())
         fail("did not finish starting");
     if (!(step = Eval("Main.overview.hide(); true")))
         fail("did not hide its overview");
-    if (!WaitUntil([&] { return ended() || ((step = Eval("Main.overview.visible")) && step.message() == std::string("false")); })
+    if (!WaitUntil([&] {
+            return ended() || ((step = Eval("Main.overview.visible")) && step.message() == std::string("false"));
+        })
         || ended())
         fail("kept its overview");
     // Devices made now are known to the seat before any program connects.
     if (!(step = Eval("const seat = imports.gi.Clutter.get_default_backend().get_default_seat();"
-                      "globalThis.testKeyboard = globalThis.testKeyboard || seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);"
-                      "globalThis.testPointer = globalThis.testPointer || seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);"
+                      "globalThis.testKeyboard = globalThis.testKeyboard || "
+                      "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);"
+                      "globalThis.testPointer = globalThis.testPointer || "
+                      "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);"
                       "true")))
         fail("made no virtual devices");
 }
@@ -203,7 +212,8 @@ ScreenImage GnomeShell::Capture()
         throw std::runtime_error("no screenshot from GNOME Shell: " + std::string(taken.message()));
     // The shell's own image loader turns its PNG into plain rows of RGBA bytes.
     testing::AssertionResult converted = Eval("const image = imports.gi.GdkPixbuf.Pixbuf.new_from_file('" + png
-        + "'); imports.gi.GLib.file_set_contents('" + raw + "', image.get_pixels());"
+        + "'); imports.gi.GLib.file_set_contents('" + raw
+        + "', image.get_pixels());"
           "[image.get_width(), image.get_height(), image.get_rowstride(), image.get_n_channels()].join(' ')");
     if (!converted)
         throw std::runtime_error("the screenshot could not be read: " + std::string(converted.message()));
@@ -254,8 +264,9 @@ testing::AssertionResult GnomeShell::PointAt(int x, int y)
 testing::AssertionResult GnomeShell::Click(int button)
 {
     const std::string b = std::to_string(button);
-    return Input("testPointer.notify_button(now, " + b + ", Clutter.ButtonState.PRESSED); testPointer.notify_button(now + 1, "
-        + b + ", Clutter.ButtonState.RELEASED);");
+    return Input("testPointer.notify_button(now, " + b
+        + ", Clutter.ButtonState.PRESSED); testPointer.notify_button(now + 1, " + b
+        + ", Clutter.ButtonState.RELEASED);");
 }
 
 testing::AssertionResult GnomeShell::UseMonitor(const GnomeMonitor& monitor)
@@ -303,8 +314,8 @@ testing::AssertionResult GnomeShell::ApplyMonitor(const GnomeMonitor& monitor, d
             scale = offered;
     }
     if (std::abs(scale - monitor.scale) > 0.01)
-        return testing::AssertionFailure() << "mutter offers no scale near " << monitor.scale << " for "
-                                           << chosen[1] << ": " << chosen[5];
+        return testing::AssertionFailure()
+            << "mutter offers no scale near " << monitor.scale << " for " << chosen[1] << ": " << chosen[5];
     std::ostringstream config;
     config.precision(17);
     config << "[(0, 0, " << scale << ", uint32 0, true, [('" << chosen[1] << "', '" << chosen[2] << "', @a{sv} {})])]";
@@ -325,8 +336,8 @@ testing::AssertionResult GnomeShell::WaitForStage(ScreenSize device, double scal
                " && display.get_monitor_geometry(0).height == global.stage.height";
     testing::AssertionResult monitors = testing::AssertionFailure();
     if (!WaitUntil([&] { return (monitors = Eval(settled.str())) && monitors.message() == std::string("true"); }))
-        return testing::AssertionFailure() << "the shell did not take the monitor at scale " << scale << ": "
-                                           << monitors.message();
+        return testing::AssertionFailure()
+            << "the shell did not take the monitor at scale " << scale << ": " << monitors.message();
     ScreenSize seen;
     if (!WaitUntil([&] { return (seen = Capture().Size()) == device; }))
         return testing::AssertionFailure() << "the stage is " << Describe(seen) << " where " << Describe(device)

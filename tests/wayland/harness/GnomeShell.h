@@ -18,14 +18,14 @@
 namespace wayland_test {
 
 struct GnomeShellSetup {
-    std::vector<window_test::ScreenSize> monitors;     // one virtual monitor each, in device pixels
-    bool fractionalScales = false;                     // mutter's scale-monitor-framebuffer
+    std::vector<window_test::ScreenSize> monitors; // one virtual monitor each, in device pixels
+    bool fractionalScales = false;                 // mutter's scale-monitor-framebuffer
 };
 
 // One monitor as the display settings leave it: on, alone, at this scale.
 struct GnomeMonitor {
-    std::size_t index = 0;    // among the virtual monitors, from 0
-    double scale = 1.0;       // the nearest scale mutter offers for the monitor's mode is taken
+    std::size_t index = 0; // among the virtual monitors, from 0
+    double scale = 1.0;    // the nearest scale mutter offers for the monitor's mode is taken
 };
 
 class GnomeShell {

@@ -24,9 +24,9 @@ using window_test::quietPeriod; // long enough for a running program to have ans
 
 struct SessionSetup {
     std::vector<OutputSetup> outputs { { { 1280, 800 } } };
-    std::size_t workingOutput = 0;      // where the focus and the pointer are when the program starts
-    std::optional<std::string> display; // DISPLAY as well, as a Wayland session with XWayland sets it
-    bool waylandDisplaySet = true;      // false: no WAYLAND_DISPLAY, the compositor at its default socket
+    std::size_t workingOutput = 0;        // where the focus and the pointer are when the program starts
+    std::optional<std::string> display;   // DISPLAY as well, as a Wayland session with XWayland sets it
+    bool waylandDisplaySet = true;        // false: no WAYLAND_DISPLAY, the compositor at its default socket
     std::vector<std::string> environment; // more "NAME=value" entries for the program, e.g. WAYLAND_DEBUG
 };
 
