@@ -3,8 +3,9 @@
 // size (the configured size times the output's whole scale), each screen written into a free
 // one: the solid screens word by word, the pattern copied from a copy drawn once per size.
 // Space or a left press steps on, Escape or a right press ends it, the pointer is hidden on
-// every enter. When both buffers are held it draws nothing, and puts the newest screen up as
-// soon as one comes back: it never waits inside the compositor's events. No keymap is read (the
+// every enter. It reads every event waiting before it draws, and draws the newest screen once;
+// when both buffers are held it draws nothing, and puts the newest screen up as soon as one
+// comes back: it never waits inside the compositor's events. No keymap is read (the
 // keys are Linux key codes), no fractional scale, no checks beyond what it needs to run on the
 // bench's own compositor: it is a yardstick, not a product.
 
@@ -13,6 +14,7 @@
 #include "xdg-shell-client.h"
 
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -101,7 +103,6 @@ void MakeBuffers(Floor& floor)
 // Puts the current screen up if a buffer is free; otherwise it stays due.
 void Show(Floor& floor)
 {
-    floor.dirty = true;
     if (!floor.configured || floor.width <= 0)
         return;
     Buffer* free = nullptr;
@@ -137,7 +138,7 @@ void Show(Floor& floor)
 void Advance(Floor& floor)
 {
     floor.position = (floor.position + 1) % model::ring.size();
-    Show(floor);
+    floor.dirty = true;
 }
 
 void OnPing(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); }
@@ -172,7 +173,7 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial)
         floor.height = height;
         MakeBuffers(floor);
     }
-    Show(floor);
+    floor.dirty = true;
 }
 const xdg_surface_listener surfaceListener { .configure = OnSurfaceConfigure };
 
@@ -308,17 +309,38 @@ int main()
     xdg_toplevel_set_fullscreen(toplevel, nullptr);
     wl_surface_commit(floor.surface);
 
-    // A buffer that comes back while a screen is due shows it: the release is read with the
-    // rest of the events, then the newest screen goes up, once.
+    // Every event waiting is read and handled before anything is drawn, so that a flood of keys
+    // never fills the compositor's side of the socket (sway drops a client that lets it fill);
+    // then the newest screen goes up, once, if a buffer is free. A buffer that comes back while a
+    // screen is due shows it.
+    const int fd = wl_display_get_fd(display);
     int status = 0;
+    const auto broke = [&] {
+        std::fprintf(stderr, "displaytest_wayland_floor: the connection to the compositor broke\n");
+        status = 1;
+    };
     while (floor.running) {
-        if (wl_display_dispatch(display) < 0) {
-            std::fprintf(stderr, "displaytest_wayland_floor: the connection to the compositor broke\n");
-            status = 1;
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                break;
+        }
+        wl_display_flush(display);
+        const bool canShow = floor.dirty && floor.configured && (!floor.buffers[0].busy || !floor.buffers[1].busy);
+        pollfd readable { fd, POLLIN, 0 };
+        if (poll(&readable, 1, canShow ? 0 : -1) > 0) {
+            if (wl_display_read_events(display) < 0) {
+                broke();
+                break;
+            }
+        } else {
+            wl_display_cancel_read(display);
+            if (canShow)
+                Show(floor);
+        }
+        if (wl_display_dispatch_pending(display) < 0) {
+            broke();
             break;
         }
-        if (floor.dirty)
-            Show(floor);
     }
     wl_display_disconnect(display);
     return status;
