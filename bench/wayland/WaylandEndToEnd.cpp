@@ -21,8 +21,8 @@
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
 #include "bench/Statistics.h"
-#include "bench/wayland/KeyboardDevice.h"
 #include "harness/ExpectedScreens.h"
+#include "harness/KeyboardDevice.h"
 #include "harness/ProgramOnSway.h"
 #include "harness/TestUser.h"
 #include "support/ScreenRing.h"
@@ -174,7 +174,7 @@ struct Stage {
 
     wayland_test::SwayCompositor sway;
     OutputCapture capture;
-    bench::KeyboardDevice keyboard;
+    wayland_test::KeyboardDevice keyboard;
     ScreenSize device;
 };
 

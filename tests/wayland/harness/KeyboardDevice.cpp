@@ -1,4 +1,4 @@
-#include "bench/wayland/KeyboardDevice.h"
+#include "harness/KeyboardDevice.h"
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace bench {
+namespace wayland_test {
 
 namespace {
 
