@@ -3,12 +3,13 @@
 # Usage: tools/deps.sh build|test|fuzz|bench|package|screens ...
 set -euo pipefail
 
+build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
+                libwayland-dev wayland-protocols libdrm-dev libseat-dev
+                libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
 packages=()
 for task in "$@"; do
     case "$task" in
-        build)   packages+=(cmake ninja-build g++ pkg-config libxkbcommon-dev
-                            libwayland-dev wayland-protocols libdrm-dev libseat-dev
-                            libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev) ;;
+        build)   packages+=("${build_packages[@]}") ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd
@@ -20,8 +21,11 @@ for task in "$@"; do
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev zlib1g-dev feh
                             python3 libxkbcommon-dev sway librust-wayland-protocols-dev wayland-protocols) ;;
-        package) packages+=(desktop-file-utils appstream dpkg-dev file man-db groff-base python3 lintian
-                            devscripts) ;;
+        # What the package target needs to build the .deb (its first line), then what the
+        # package tests check it with, down to a fresh Debian root made with debootstrap.
+        package) packages+=("${build_packages[@]}" dpkg-dev file binutils
+                            desktop-file-utils appstream man-db groff-base python3 lintian devscripts
+                            git debootstrap) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
@@ -38,4 +42,4 @@ sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 echo "Installing: ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

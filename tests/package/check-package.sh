@@ -2,10 +2,12 @@
 # Checks what reaches a user's machine: the files `cmake --install` puts under a prefix, or
 # the Debian package CPack makes of them, unpacked into a temporary root; or that package as
 # Debian's own checkers see it (lint: lintian and hardening-check, skipped with status 77 when
-# they are not installed).
+# they are not installed), built under the strictest umask; or that the package is the same
+# bytes built under umask 077 and 022 (umask).
 # Usage: check-package.sh install BUILD_DIR CMAKE
 #        check-package.sh deb BUILD_DIR CPACK
 #        check-package.sh lint BUILD_DIR CPACK CXX
+#        check-package.sh umask BUILD_DIR CPACK
 set -euo pipefail
 
 mode=$1 build=$2 tool=$3
@@ -134,15 +136,38 @@ check_changelog() {
     [[ $(sed -n 's/^Source: //p' "$work/changelog-fields") == displaytest ]] || fail "the changelog is not displaytest's"
 }
 
-# The package as Debian's maintainers check one: a .deb built by CPack into its own folder.
+# The package as Debian's maintainers check one: a .deb built by CPack into its own folder
+# (out, by default "out"), under the given umask (by default the caller's).
 build_deb() {
-    env -u SOURCE_DATE_EPOCH "$tool" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
-        || { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
-    debs=("$work"/out/*.deb)
+    local out=$work/${1:-out} mask=${2:-$(umask)}
+    (umask "$mask" && env -u SOURCE_DATE_EPOCH "$tool" -G DEB -B "$out" --config "$build/CPackConfig.cmake") \
+        >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
+    debs=("$out"/*.deb)
     [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { fail "cpack made ${#debs[@]} packages"; exit 1; }
     deb=${debs[0]}
-    echo "package: $(basename "$deb")"
+    echo "package: $(basename "$deb") (umask $mask)"
+    rm -rf "$work/root"
     dpkg-deb -x "$deb" "$work/root"
+}
+
+# Every member of the package owned by root, folders 0755, the program 0755 and every other
+# file 0644, as dpkg would install them for every user to read.
+check_modes() {
+    local deb=$1 wrong
+    wrong=$(dpkg-deb -c "$deb" | awk '
+        { mode = $1; owner = $2; name = $6 }
+        mode ~ /^d/ { want = "drwxr-xr-x" }
+        mode !~ /^d/ { want = (name == "./usr/bin/displaytest") ? "-rwxr-xr-x" : "-rw-r--r--" }
+        mode != want || owner != "root/root" { print mode, owner, name, "(want " want " root/root)" }')
+    [[ -z "$wrong" ]] || fail "members with the wrong mode or owner:
+$wrong"
+    wrong=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tv | awk '
+        $1 ~ /^d/ && $1 != "drwxr-xr-x" { print } $1 !~ /^d/ && $1 != "-rw-r--r--" { print }')
+    [[ -z "$wrong" ]] || fail "control members with the wrong mode:
+$wrong"
+    wrong=$(ar tv "$deb" | awk '$1 != "rw-r--r--" { print }')
+    [[ -z "$wrong" ]] || fail "archive members with the wrong mode:
+$wrong"
 }
 
 # Depends holds the package of each library the binary loads, versioned as dpkg-shlibdeps
@@ -163,12 +188,13 @@ relation_names() { tr ',|' '\n\n' <<<"$1" | sed -e 's/^ *//' -e 's/[ :].*//' | s
 
 # A library the binary loads itself, by dlopen, is not among its NEEDED ones, so
 # dpkg-shlibdeps cannot see it; its soname stands in the binary as a string, and its package
-# must be recommended, or come with a package the binary depends on.
-check_recommends() {
-    local binary=$1 depends=$2 recommends=$3
+# must be named among the package's relations (Recommends or Suggests), or come with a package
+# the binary depends on.
+check_loaded_libraries() {
+    local binary=$1 depends=$2 named=$3
     local needed soname path owner package brought
     needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-    brought=$(relation_names "$recommends"; for package in $(relation_names "$depends"); do
+    brought=$(relation_names "$named"; for package in $(relation_names "$depends"); do
         echo "$package"; relation_names "$(dpkg-query -W -f='${Depends}, ${Pre-Depends}' "$package" 2>/dev/null)"
     done)
     # grep reads to the end (no -q), so that strings is not cut off with SIGPIPE.
@@ -179,7 +205,7 @@ check_recommends() {
         [[ -n "$path" ]] || { fail "the binary loads $soname, which is not installed here"; continue; }
         owner=$(package_owning "$path") || { fail "no installed package owns $path ($soname)"; continue; }
         grep -qxF "$owner" <<<"$brought" \
-            || fail "the binary loads $soname by itself, but neither Recommends nor Depends brings $owner"
+            || fail "the binary loads $soname by itself, but no relation of the package brings $owner"
     done
     return 0
 }
@@ -226,8 +252,14 @@ case "$mode" in
         echo "Depends: $depends"
         check_depends "$work/root/usr/bin/displaytest" "$depends"
         recommends=$(dpkg-deb -f "$deb" Recommends)
+        suggests=$(dpkg-deb -f "$deb" Suggests)
         echo "Recommends: $recommends"
-        check_recommends "$work/root/usr/bin/displaytest" "$depends" "$recommends"
+        echo "Suggests: $suggests"
+        # Recommends are installed by default: nothing that brings a daemon of its own, such as
+        # libseat1 (seatd where no logind runs), belongs there.
+        [[ -z "$recommends" ]] || fail "the package recommends $recommends, which apt installs by default"
+        check_loaded_libraries "$work/root/usr/bin/displaytest" "$depends" "$recommends, $suggests"
+        check_modes "$deb"
 
         # Every file the package carries, as dpkg would unpack it under /usr.
         listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort)
@@ -252,7 +284,9 @@ $misdated"
         # A software centre shows this release, dated as the changelog dates it.
         release=$(grep -o '<release version="[^"]*" date="[^"]*"' "$work/root/usr/share/metainfo/$app_id.metainfo.xml" \
             | head -n 1)
-        [[ "$release" == "<release version=\"$(dpkg-deb -f "$deb" Version)\" date=\"$(date -u -d \
+        # Between releases the package is the newest release "+unreleased"; the metainfo names
+        # releases only.
+        [[ "$release" == "<release version=\"$(dpkg-deb -f "$deb" Version | sed 's/+unreleased$//')\" date=\"$(date -u -d \
             "$(sed -n 's/^Date: //p' "$work/changelog-fields")" +%F)\"" ]] \
             || fail "the metainfo's newest release is not the package's version and changelog date: $release"
         # Stripped, with no debug information and no compiler notes left in it.
@@ -266,7 +300,8 @@ $misdated"
         for program in lintian hardening-check; do
             command -v "$program" >/dev/null || { echo "SKIP: $program is not installed (tools/deps.sh package)"; exit 77; }
         done
-        build_deb
+        # Built under the strictest umask, which must change nothing a checker sees.
+        build_deb out 077
         # Every tag at every level but experimental: none is accepted without a reason here.
         lintian --pedantic --display-info --fail-on none "$deb" >"$work/lintian" 2>"$work/lintian-errors" \
             || fail "lintian could not check the package: $(cat "$work/lintian-errors")"
@@ -298,6 +333,20 @@ $tags"
         hardening-check "${cf_option[@]}" "$binary" >"$work/hardening" 2>&1 \
             || fail "hardening-check:
 $(cat "$work/hardening")"
+        ;;
+    umask)
+        # The same bytes under a strict umask and the usual one, in both orders, so that
+        # nothing left in the build tree by the first run decides the second.
+        build_deb strict 077
+        strict=$deb
+        check_modes "$strict"
+        build_deb usual 022
+        usual=$deb
+        build_deb strict-again 077
+        for other in "$usual" "$deb"; do
+            cmp -s "$strict" "$other" || fail "the package built under umask 077 differs from $(basename "$(dirname "$other")"):
+$(diff <(dpkg-deb -c "$strict") <(dpkg-deb -c "$other") || true)"
+        done
         ;;
     *)
         echo "check-package.sh: unknown mode '$mode'" >&2

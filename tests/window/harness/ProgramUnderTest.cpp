@@ -1,6 +1,7 @@
 #include "harness/ProgramUnderTest.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace window_test {
 
@@ -53,7 +54,13 @@ ProgramUnderTest::ProgramUnderTest(
 {
 }
 
-std::string ProgramUnderTest::Path() { return DISPLAYTEST_BINARY; }
+// The build tree's binary, or an installed one named by DISPLAYTEST_PROGRAM, as a distribution
+// tests the program its package installs.
+std::string ProgramUnderTest::Path()
+{
+    const char* installed = std::getenv("DISPLAYTEST_PROGRAM");
+    return installed && *installed ? installed : DISPLAYTEST_BINARY;
+}
 
 std::string ProgramUnderTest::Output() const
 {
