@@ -27,6 +27,8 @@ struct WestonCase {
 const WestonCase westonCases[] = {
     { "Scale1Even", { 1280, 800 }, 1 },
     { "Scale1Odd", { 1023, 767 }, 1 },
+    // The circle's radius is half the shorter side, 384.5 here, rounded half to even: 384.
+    { "Scale1HalfRadius", { 1025, 769 }, 1 },
     { "Scale2", { 2560, 1600 }, 2 },
 };
 
