@@ -98,10 +98,9 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         child.command.push_back(part);
     const std::vector<std::string> user = AsTestUser(asUser);
     child.command.insert(child.command.end(), user.begin(), user.end());
-    child.environment
-        = { "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_, "XDG_CONFIG_HOME=" + runtimeDir_ + "/config",
-              "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
-              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus", "NO_AT_BRIDGE=1" };
+    child.environment = { "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
+        "XDG_CONFIG_HOME=" + runtimeDir_ + "/config", "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile",
+        "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus" };
     child.stdout_fd = log_.Fd();
     child.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(child);
