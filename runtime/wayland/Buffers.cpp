@@ -44,10 +44,15 @@ FrameBuffers::FrameBuffers(wl_shm* shm, int width, int height)
     if (width <= 0 || height <= 0 || slotBytes_ > INT32_MAX / slotLimit)
         throw RuntimeError(
             making, "a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
+    void* canvas = mmap(nullptr, frameBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (canvas == MAP_FAILED)
+        RaiseErrno(making);
+    canvas_ = static_cast<std::uint32_t*>(canvas);
     fd_ = memfd_create("displaytest-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd_ < 0)
         RaiseErrno(making);
-    // Two slots to start with: pages are only taken as they are written.
+    // One slot to start with, two for a frame on the screen and the next; pages are only taken as
+    // they are written.
     wholeBytes_ = 2 * slotBytes_;
     if (ftruncate(fd_, static_cast<off_t>(wholeBytes_)) != 0)
         RaiseErrno(making);
@@ -56,13 +61,8 @@ FrameBuffers::FrameBuffers(wl_shm* shm, int width, int height)
     if (whole == MAP_FAILED)
         RaiseErrno(making);
     whole_ = static_cast<std::uint8_t*>(whole);
-    void* canvas = mmap(nullptr, frameBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (canvas == MAP_FAILED)
-        RaiseErrno(making);
-    canvas_ = static_cast<std::uint32_t*>(canvas);
     pool_ = wl_shm_create_pool(shm, fd_, static_cast<std::int32_t>(wholeBytes_));
-    for (int slot = 0; slot < 2; ++slot)
-        AddSlot();
+    AddSlot();
 }
 
 FrameBuffers::~FrameBuffers()
@@ -72,12 +72,12 @@ FrameBuffers::~FrameBuffers()
         wl_buffer_destroy(slots_[slot].buffer);
     if (pool_)
         wl_shm_pool_destroy(pool_);
-    if (canvas_)
-        munmap(canvas_, frameBytes_);
     if (whole_)
         munmap(whole_, wholeBytes_);
     if (fd_ >= 0)
         close(fd_);
+    if (canvas_)
+        munmap(canvas_, frameBytes_);
 }
 
 void FrameBuffers::AddSlot()
@@ -115,10 +115,10 @@ std::uint32_t* FrameBuffers::SlotPixels(int slot) const
     return reinterpret_cast<std::uint32_t*>(whole_ + static_cast<std::size_t>(slot) * slotBytes_);
 }
 
-int FrameBuffers::FreeSlot(int except)
+int FrameBuffers::FreeSlot()
 {
     for (int slot = 0; slot < slotCount_; ++slot) {
-        if (slot != except && !slots_[slot].inUse)
+        if (!slots_[slot].inUse)
             return slot;
     }
     if (slotCount_ == slotLimit)
@@ -129,37 +129,13 @@ int FrameBuffers::FreeSlot(int except)
 
 bool FrameBuffers::CanSubmit() const
 {
-    // The canvas's own slot is free whenever the program draws; one more is where it goes while
-    // the compositor reads the frame.
-    int free = slotLimit - slotCount_;
-    for (int slot = 0; slot < slotCount_; ++slot)
-        free += slots_[slot].inUse ? 0 : 1;
-    return !CanvasInUse() && free >= 2;
-}
-
-void FrameBuffers::MapCanvasTo(int slot)
-{
-    // Replaces the canvas's pages in place: its address, which the program holds, stays. The new
-    // pages are mapped all at once here, not by a fault for each as the frame is written.
-    void* moved = mmap(canvas_, frameBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_,
-        static_cast<off_t>(static_cast<std::size_t>(slot) * slotBytes_));
-    if (moved == MAP_FAILED)
-        RaiseErrno("moving the canvas to a free frame");
-    canvasSlot_ = slot;
-}
-
-bool FrameBuffers::MakeCanvasWritable()
-{
-    if (!CanvasInUse())
+    if (slotCount_ < slotLimit)
         return true;
-    const int from = canvasSlot_;
-    const int to = FreeSlot(from);
-    if (to < 0)
-        return false;
-    if (canvasKept_)
-        std::memcpy(SlotPixels(to), SlotPixels(from), frameBytes_);
-    MapCanvasTo(to);
-    return true;
+    for (int slot = 0; slot < slotCount_; ++slot) {
+        if (!slots_[slot].inUse)
+            return true;
+    }
+    return false;
 }
 
 wl_buffer* FrameBuffers::Submit(int slot)
@@ -170,16 +146,17 @@ wl_buffer* FrameBuffers::Submit(int slot)
 
 wl_buffer* FrameBuffers::SubmitCanvas()
 {
-    canvasKept_ = true;
-    return Submit(canvasSlot_);
+    const int slot = FreeSlot();
+    std::memcpy(SlotPixels(slot), canvas_, frameBytes_);
+    return Submit(slot);
 }
 
 wl_buffer* FrameBuffers::SubmitFilled(std::uint32_t pixel)
 {
+    const int slot = FreeSlot();
     const auto width = static_cast<std::size_t>(width_);
-    FillRows(canvas_, width, static_cast<std::size_t>(height_), width, pixel);
-    canvasKept_ = false;
-    return Submit(canvasSlot_);
+    FillRows(SlotPixels(slot), width, static_cast<std::size_t>(height_), width, pixel);
+    return Submit(slot);
 }
 
 }

@@ -14,7 +14,7 @@ bool FramePacer::MayPresent(bool bufferAtHand)
     return true;
 }
 
-bool FramePacer::Handled(bool bufferAtHand)
+bool FramePacer::Shown(bool bufferAtHand)
 {
     inFlight_ = false;
     return OwedMayGo(bufferAtHand);

@@ -26,6 +26,9 @@ namespace runtime::wayland {
 namespace {
 
 constexpr float defaultTwipsPerPixel = 15;
+// Under a flood of input: reads of the socket one after the other, and events handled between them.
+constexpr int readsAtOnce = 8;
+constexpr int eventsBetweenReads = 32;
 
 // libwayland's own reports would be lines of their own on stderr; the last one is kept for the
 // program's one line instead.
@@ -224,8 +227,6 @@ Event WaylandHost::WaitEvent()
 {
     while (events_.empty())
         ReadInput(true);
-    if (window_)
-        window_->PrepareForEvent();
     const Event event = events_.front();
     events_.pop_front();
     return event;
@@ -233,9 +234,35 @@ Event WaylandHost::WaitEvent()
 
 bool WaylandHost::EventWaiting()
 {
-    if (events_.empty())
+    // A compositor drops a client whose socket stays full, and libwayland takes a few kilobytes a
+    // read: under a flood of input the socket is read again every few events handled, not only
+    // once all that was read is handled.
+    if (events_.empty()) {
         ReadInput(false);
+    } else if (++handledSinceRead_ >= eventsBetweenReads) {
+        handledSinceRead_ = 0;
+        ReadWhatCameMeanwhile(1);
+    }
     return !events_.empty();
+}
+
+void WaylandHost::ReadWhatCameMeanwhile(int readLimit)
+{
+    constexpr const char* reading = "reading events";
+    for (int reads = 0; reads < readLimit; ++reads) {
+        if (wl_display_prepare_read(display_) != 0) {
+            if (wl_display_dispatch_pending(display_) < 0)
+                RaiseConnectionError(reading);
+            continue;
+        }
+        pollfd socket { wl_display_get_fd(display_), POLLIN, 0 };
+        if (poll(&socket, 1, 0) <= 0 || !(socket.revents & (POLLIN | POLLERR | POLLHUP))) {
+            wl_display_cancel_read(display_);
+            return;
+        }
+        if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0)
+            RaiseConnectionError(reading);
+    }
 }
 
 void WaylandHost::ReadInput(bool block)
@@ -245,8 +272,6 @@ void WaylandHost::ReadInput(bool block)
         RaiseConnectionError(waiting);
     if (!events_.empty())
         return;
-    if (window_ && block)
-        window_->PrepareForIdle();
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0)
             RaiseConnectionError(waiting);
@@ -264,6 +289,7 @@ void WaylandHost::ReadInput(bool block)
         writeLeft = true;
     }
 
+    repeat_->Arm();
     pollfd watched[] = {
         { wl_display_get_fd(display_), static_cast<short>(POLLIN | (writeLeft ? POLLOUT : 0)), 0 },
         { ExitSignalFd(), POLLIN, 0 },
@@ -283,6 +309,8 @@ void WaylandHost::ReadInput(bool block)
     }
     if (wl_display_dispatch_pending(display_) < 0)
         RaiseConnectionError(waiting);
+    if (watched[0].revents & POLLIN)
+        ReadWhatCameMeanwhile(readsAtOnce);
     if ((watched[1].revents & POLLIN) && TakeExitSignals())
         Deliver(Event::Of(Event::Kind::CloseRequested));
     if (watched[2].revents & POLLIN) {

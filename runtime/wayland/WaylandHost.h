@@ -56,6 +56,8 @@ private:
     // Reads what the compositor, the key repeat and the signals have to say; waits for it when
     // `block`, otherwise takes only what is there already.
     void ReadInput(bool block);
+    // Reads what the compositor has sent already, without waiting, up to `readLimit` reads.
+    void ReadWhatCameMeanwhile(int readLimit);
 
     friend class Sink;
 
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<Window> window_;
     std::deque<Event> events_;
     bool pointerVisible_ = true;
+    int handledSinceRead_ = 0;
 };
 
 }

@@ -49,8 +49,8 @@ const struct xdg_toplevel_listener Window::toplevelListener = {
     .wm_capabilities = OnWmCapabilities,
 };
 
-const struct wl_callback_listener Window::handledListener = {
-    .done = OnHandled,
+const struct wl_callback_listener Window::shownListener = {
+    .done = OnShown,
 };
 
 Window::Window(wl_display* display, Globals& globals, const DesignedProperties& properties, const std::string& appId,
@@ -85,8 +85,8 @@ Window::Window(wl_display* display, Globals& globals, const DesignedProperties& 
 
 Window::~Window()
 {
-    if (handled_)
-        wl_callback_destroy(handled_);
+    if (shown_)
+        wl_callback_destroy(shown_);
     cover_.reset();
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
@@ -218,20 +218,22 @@ bool Window::MayPresent(bool needsBuffer)
 
 void Window::Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int destinationWidth, int destinationHeight)
 {
-    if (PresentedSurface* cover = cover_->Carrier()) {
-        cover->Show(buffer, bufferScale, destinationWidth, destinationHeight, madeForIt);
+    PresentedSurface* cover = cover_->Carrier();
+    PresentedSurface& carrier = cover ? *cover : *surface_;
+    // The next frame goes once the compositor has shown this one: it could show no more anyway,
+    // and a flood of input is read between frames rather than drawn for each event.
+    if (shown_)
+        wl_callback_destroy(shown_);
+    shown_ = wl_surface_frame(carrier.Surface());
+    wl_callback_add_listener(shown_, &shownListener, this);
+    pacer_.Committed();
+    carrier.Show(buffer, bufferScale, destinationWidth, destinationHeight, madeForIt);
+    if (cover) {
         EmptyToplevelBeneathCover();
     } else {
-        surface_->Show(buffer, bufferScale, destinationWidth, destinationHeight, madeForIt);
         toplevelHoldsFrame_ = !madeForIt;
         cover_->ToplevelShown();
     }
-    // The next frame goes once the compositor has handled this one.
-    pacer_.Committed();
-    if (handled_)
-        wl_callback_destroy(handled_);
-    handled_ = wl_display_sync(display_);
-    wl_callback_add_listener(handled_, &handledListener, this);
     wl_display_flush(display_); // the rest, if the socket is full, goes with the event loop's flush
 }
 
@@ -285,19 +287,6 @@ void Window::PresentSolid(std::uint32_t pixel)
     Commit(frames_->SubmitFilled(pixel), false, layout.bufferScale, destinationWidth, destinationHeight);
 }
 
-void Window::PrepareForEvent()
-{
-    // Always succeeds: a frame goes only while the canvas has a free buffer to move to.
-    if (frames_)
-        (void)frames_->MakeCanvasWritable();
-}
-
-void Window::PrepareForIdle()
-{
-    if (frames_ && !pacer_.InFlight())
-        (void)frames_->MakeCanvasWritable();
-}
-
 void Window::OutputsChanged() { LayOut(); }
 
 void Window::OutputRemoving(const Output& output)
@@ -348,12 +337,12 @@ void Window::OnClose(void* data, xdg_toplevel*)
     static_cast<Window*>(data)->deliver_(Event::Of(Event::Kind::CloseRequested));
 }
 
-void Window::OnHandled(void* data, wl_callback* callback, std::uint32_t)
+void Window::OnShown(void* data, wl_callback* callback, std::uint32_t)
 {
     auto& self = *static_cast<Window*>(data);
     wl_callback_destroy(callback);
-    self.handled_ = nullptr;
-    if (self.pacer_.Handled(self.SolidBuffers() || (self.frames_ && self.frames_->CanSubmit())))
+    self.shown_ = nullptr;
+    if (self.pacer_.Shown(self.SolidBuffers() || (self.frames_ && self.frames_->CanSubmit())))
         self.AskForNewestFrame();
 }
 

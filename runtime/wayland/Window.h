@@ -41,7 +41,7 @@ class PresentedSurface;
 // The one window: an xdg toplevel whose buffers are laid out in the device pixels of the output
 // it is on. It follows the compositor's configures, the output's scale and size and the scale the
 // compositor prefers, and says when the canvas has to be taken anew. It never waits for the
-// compositor: a frame that cannot go yet (the last one not handled, no buffer free) is owed, and
+// compositor: a frame that cannot go yet (the last one not shown, no buffer free) is owed, and
 // the window asks for the newest state again (an Exposed event) once it can go.
 class Window {
 public:
@@ -64,12 +64,6 @@ public:
     void Present();
     void PresentSolid(std::uint32_t pixel);
 
-    // Before an event reaches the program: the canvas may be written again.
-    void PrepareForEvent();
-    // Before the loop sleeps: the canvas is moved off a frame the compositor still holds once it
-    // has had its chance to give it back, so that the next event does not wait for the copy.
-    void PrepareForIdle();
-
     void OutputsChanged();
     void OutputRemoving(const Output& output);
 
@@ -82,13 +76,13 @@ private:
     static void OnClose(void* data, xdg_toplevel*);
     static void OnConfigureBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) { }
     static void OnWmCapabilities(void*, xdg_toplevel*, wl_array*) { }
-    static void OnHandled(void* data, wl_callback* callback, std::uint32_t);
+    static void OnShown(void* data, wl_callback* callback, std::uint32_t);
 
     static const struct wl_surface_listener surfaceListener;
     static const struct wp_fractional_scale_v1_listener fractionalListener;
     static const struct xdg_surface_listener xdgSurfaceListener;
     static const struct xdg_toplevel_listener toplevelListener;
-    static const struct wl_callback_listener handledListener;
+    static const struct wl_callback_listener shownListener;
 
     [[nodiscard]] const Output* CurrentOutput() const;
     void LayOut();
@@ -115,7 +109,7 @@ private:
     wp_fractional_scale_v1* fractionalScale_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    wl_callback* handled_ = nullptr; // answers once the compositor has handled the last frame
+    wl_callback* shown_ = nullptr; // answers once the compositor has shown the last frame
 
     std::vector<wl_output*> entered_;
     int configuredWidth_ = 0;

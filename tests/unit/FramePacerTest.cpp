@@ -14,12 +14,12 @@ using runtime::wayland::FramePacer;
 
 // One step of what happens to the window; `buffer` says whether a buffer is at hand then.
 struct Step {
-    enum class Kind { Present, Handled, Released } kind;
+    enum class Kind { Present, Shown, Released } kind;
     bool buffer = true;
 };
 
 Step Present(bool buffer = true) { return { Step::Kind::Present, buffer }; }
-Step Handled(bool buffer = true) { return { Step::Kind::Handled, buffer }; }
+Step Shown(bool buffer = true) { return { Step::Kind::Shown, buffer }; }
 Step Released(bool buffer = true) { return { Step::Kind::Released, buffer }; }
 
 struct Case {
@@ -47,8 +47,8 @@ TEST_P(FramePacerTest, LetsOneFrameGoAtATimeAndOwesNoneForLong)
                 done += 'S';
             }
             break;
-        case Step::Kind::Handled:
-            done += pacer.Handled(step.buffer) ? 'A' : '.';
+        case Step::Kind::Shown:
+            done += pacer.Shown(step.buffer) ? 'A' : '.';
             break;
         case Step::Kind::Released:
             done += pacer.BufferReleased(step.buffer) ? 'A' : '.';
@@ -60,22 +60,21 @@ TEST_P(FramePacerTest, LetsOneFrameGoAtATimeAndOwesNoneForLong)
 
 INSTANTIATE_TEST_SUITE_P(Sequences, FramePacerTest,
     testing::Values(
-        // Events one at a time, each frame handled before the next: every one goes at once.
-        Case { "OneAtATime", { Present(), Handled(), Present(), Handled(), Present() }, "C.C.C" },
+        // Events one at a time, each frame shown before the next: every one goes at once.
+        Case { "OneAtATime", { Present(), Shown(), Present(), Shown(), Present() }, "C.C.C" },
         // A burst while the first is on its way: passed over, then asked for once.
-        Case { "BurstWhileOnItsWay", { Present(), Present(), Present(), Present(), Handled(), Present(), Handled() },
+        Case { "BurstWhileOnItsWay", { Present(), Present(), Present(), Present(), Shown(), Present(), Shown() },
             "CSSSAC." },
-        // Every buffer the compositor's: owed until one comes back, even after the last was handled.
+        // Every buffer the compositor's: owed until one comes back, even after the last was shown.
         Case { "NoBufferUntilOneComesBack",
-            { Present(), Handled(), Present(false), Released(false), Released(true), Present(), Handled() },
-            "C.S.AC." },
+            { Present(), Shown(), Present(false), Released(false), Released(true), Present(), Shown() }, "C.S.AC." },
         // A buffer comes back while the frame before is still on its way: the owed one waits for both.
-        Case { "ReleasedBeforeHandled", { Present(), Present(false), Released(), Handled(), Present() }, "CS.AC" },
+        Case { "ReleasedBeforeShown", { Present(), Present(false), Released(), Shown(), Present() }, "CS.AC" },
         // Nothing owed: a release or a sync asks for nothing.
-        Case { "NothingOwed", { Released(), Present(), Released(), Handled(), Handled() }, ".C..." },
+        Case { "NothingOwed", { Released(), Present(), Released(), Shown(), Shown() }, ".C..." },
         // Asked for again, but the frame still cannot go: owed again, asked for again later.
         Case { "OwedTwice",
-            { Present(), Present(), Handled(false), Released(), Present(false), Released(), Present(), Handled() },
+            { Present(), Present(), Shown(false), Released(), Present(false), Released(), Present(), Shown() },
             "CS.ASAC." }),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
