@@ -24,8 +24,6 @@ constexpr auto exitGrace = std::chrono::seconds { 5 };
 constexpr auto graceAfterAnother = std::chrono::seconds { 1 };
 
 std::atomic<EndAtOnce> endAtOnce { nullptr };
-std::atomic<void (*)()> wake { nullptr };
-std::atomic<bool> requested { false };
 // Set once, by whichever comes first: the normal exit being done, or the watcher forcing one.
 std::atomic<bool> settled { false };
 std::atomic<int> watchedFd { -1 }; // the watcher's eventfd, once it runs
@@ -73,11 +71,8 @@ void Watch(sigset_t set, int fd)
 {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) { }
-    requested = true;
     const std::uint64_t one = 1;
     (void)!write(fd, &one, sizeof one);
-    if (const auto wakeLoop = wake.load())
-        wakeLoop();
 
     auto deadline = Clock::now() + exitGrace;
     while (WaitForAnother(set, deadline))
@@ -143,14 +138,8 @@ bool TakeExitSignals()
         signalfd_siginfo info;
         while (SignalFd() >= 0 && read(SignalFd(), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
             taken = true;
-        if (taken)
-            requested = true;
     }
     return taken;
 }
-
-bool ExitRequested() { return requested || TakeExitSignals(); }
-
-void SetExitWake(void (*wakeLoop)()) { wake = wakeLoop; }
 
 }

@@ -14,11 +14,10 @@ void BlockExitSignals();
 using EndAtOnce = void (*)(const char* reason);
 
 // Starts the thread that takes the exit signals; main() calls it before a host starts. The first
-// signal makes ExitRequested() true and ExitSignalFd() readable, and calls the wake function a
-// host has set. The normal exit then waits on the display, which may have stopped answering: if
-// ExitFinished() has not been called 5 s after the first signal, or 1 s after a further one,
-// `end` is called. With no thread to be had (a tight memory limit) the signals are still read
-// from ExitSignalFd(), but nothing is forced.
+// signal makes ExitSignalFd() readable. The normal exit then waits on the display, which may
+// have stopped answering: if ExitFinished() has not been called 5 s after the first signal, or
+// 1 s after a further one, `end` is called. With no thread to be had (a tight memory limit)
+// the signals are still read from ExitSignalFd(), but nothing is forced.
 void WatchExitSignals(EndAtOnce end);
 // The normal exit is done with the display: nothing is forced from now on. Should the watcher
 // already be forcing the end, waits for it instead, so the status is that of the forced end.
@@ -32,11 +31,5 @@ void ExitFinished();
 [[nodiscard]] int ExitSignalFd();
 // Empties ExitSignalFd(). True when an exit signal had come since it was last emptied.
 bool TakeExitSignals();
-// True once an exit signal has come.
-[[nodiscard]] bool ExitRequested();
-
-// For a host whose event loop cannot wait on a descriptor: called on the watching thread when
-// the first exit signal comes, so that the loop can look at ExitRequested().
-void SetExitWake(void (*wake)());
 
 }

@@ -40,6 +40,35 @@ done
 
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+
+# A fresh machine runs its own package upgrades for a while after boot, and other installs may
+# run beside this one: apt's locks are waited for, up to this long, never taken as a failure.
+lock_wait=900
+# apt-get waits for dpkg's lock itself, but fails at once on the lock of its package lists
+# (update) or of its downloads: that failure is waited out here, and tried again.
+apt_get() {
+    local output status waited=0
+    output=$(mktemp)
+    while :; do
+        status=0
+        if [[ $waited -eq 0 ]]; then
+            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 \
+                | tee "$output" || status=${PIPESTATUS[0]}
+        else # the same lock errors again and again would bury what matters: shown once it is over
+            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" \
+                >"$output" 2>&1 || status=$?
+        fi
+        if [[ $status -eq 0 ]] || ! grep -q 'Could not get lock' "$output" || [[ $waited -ge $lock_wait ]]; then
+            [[ $waited -eq 0 ]] || cat "$output"
+            rm -f "$output"
+            return "$status"
+        fi
+        [[ $waited -gt 0 ]] || echo "deps.sh: another package manager holds apt's lock: waiting up to $((lock_wait / 60)) minutes for it" >&2
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+
 echo "Installing: ${missing[*]}" >&2
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,5 +1,6 @@
 #include "runtime/kms/KmsScreen.h"
 
+#include "runtime/Twips.h"
 #include "runtime/kms/ScanoutChoice.h"
 
 #include <algorithm>
@@ -161,14 +162,7 @@ std::optional<std::string> KmsScreen::Choose(int fd)
 
 KmsScreen::~KmsScreen() { Close(); }
 
-float KmsScreen::TwipsPerPixel() const
-{
-    constexpr float twipsPerInch = 1440;
-    if (widthMillimetres_ == 0 || mode_.hdisplay == 0)
-        return twipsPerInch / 96;
-    const float dpi = static_cast<float>(mode_.hdisplay) * 25.4f / static_cast<float>(widthMillimetres_);
-    return dpi < 24 || dpi > 2400 ? twipsPerInch / 96 : twipsPerInch / dpi;
-}
+float KmsScreen::TwipsPerPixel() const { return TwipsPerPixelOf(mode_.hdisplay, static_cast<int>(widthMillimetres_)); }
 
 std::optional<std::string> KmsScreen::Show()
 {

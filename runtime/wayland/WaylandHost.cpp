@@ -5,6 +5,7 @@
 
 #include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/Twips.h"
 #include "runtime/wayland/Globals.h"
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
@@ -25,7 +26,6 @@ namespace runtime::wayland {
 
 namespace {
 
-constexpr float defaultTwipsPerPixel = 15;
 // Under a flood of input: reads of the socket one after the other, and events handled between them.
 constexpr int readsAtOnce = 8;
 constexpr int eventsBetweenReads = 32;

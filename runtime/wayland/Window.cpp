@@ -1,6 +1,7 @@
 #include "runtime/wayland/Window.h"
 
 #include "runtime/RuntimeError.h"
+#include "runtime/Twips.h"
 #include "runtime/wayland/BufferEdges.h"
 #include "runtime/wayland/Buffers.h"
 #include "runtime/wayland/CoverPopup.h"
@@ -22,8 +23,6 @@ namespace runtime::wayland {
 
 namespace {
 
-constexpr float twipsPerInch = 1440;
-constexpr float defaultTwipsPerPixel = twipsPerInch / 96;
 
 std::uint32_t Channel32(std::uint32_t pixel, int shift) { return (pixel >> shift & 0xFF) * 0x01010101u; }
 
@@ -139,10 +138,8 @@ PointF Window::DevicePosition(double x, double y) const
 float Window::TwipsPerPixel() const
 {
     const Output* output = CurrentOutput();
-    if (!output || output->Facts().physicalWidthMm <= 0 || output->Facts().deviceWidth <= 0)
-        return defaultTwipsPerPixel;
-    const float dpi = output->Facts().deviceWidth / (output->Facts().physicalWidthMm / 25.4f);
-    return dpi >= 24 && dpi <= 2400 ? twipsPerInch / dpi : defaultTwipsPerPixel;
+    return output ? TwipsPerPixelOf(output->Facts().deviceWidth, output->Facts().physicalWidthMm)
+                  : defaultTwipsPerPixel;
 }
 
 int Window::CursorScale() const

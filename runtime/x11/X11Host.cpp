@@ -3,6 +3,7 @@
 #include "runtime/x11/X11Host.h"
 
 #include "runtime/RuntimeError.h"
+#include "runtime/Twips.h"
 #include "runtime/x11/X11Connection.h"
 #include "runtime/x11/X11Input.h"
 #include "runtime/x11/X11WindowManager.h"
@@ -18,7 +19,6 @@ namespace runtime {
 
 namespace {
 
-constexpr float twipsPerInch = 1440;
 // Asks for the full-screen place in a row that the window manager may leave unanswered.
 constexpr int placementAskLimit = 3;
 // A map request the window manager has not answered in this time is made again, so many times.
@@ -35,16 +35,6 @@ constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK
 // ConfigureNotify, the one word of a monitor defined anew (RandR sends none then).
 constexpr std::uint32_t rootEvents
     = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-
-float TwipsPerPixelOf(const MonitorArea& monitor)
-{
-    if (monitor.widthMillimetres <= 0 || monitor.width <= 0)
-        return twipsPerInch / 96;
-    const float dotsPerInch = static_cast<float>(monitor.width) * 25.4f / static_cast<float>(monitor.widthMillimetres);
-    if (dotsPerInch < 24 || dotsPerInch > 2400)
-        return twipsPerInch / 96;
-    return twipsPerInch / dotsPerInch;
-}
 
 bool IsFocusFallback(const xcb_focus_in_event_t& event)
 {
@@ -90,7 +80,7 @@ std::optional<std::string> X11Host::BuildWindow(const DesignedProperties& proper
         return std::string("the X screen has no monitor with pixels");
     monitorIndex_ = static_cast<std::uint32_t>(*shown);
     monitor_ = display_.monitors[*shown];
-    twipsPerPixel_ = TwipsPerPixelOf(monitor_);
+    twipsPerPixel_ = TwipsPerPixelOf(monitor_.width, monitor_.widthMillimetres);
     return CreateWindow(properties);
 }
 

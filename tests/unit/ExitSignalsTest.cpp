@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,6 +45,22 @@ bool Readable(int fd, std::chrono::milliseconds timeout)
 {
     pollfd watched { fd, POLLIN, 0 };
     return poll(&watched, 1, static_cast<int>(timeout.count())) == 1 && (watched.revents & POLLIN);
+}
+
+// Waits until the calling thread is the process's only one: the watcher has made its last
+// decision, to force an end or not, and is gone.
+bool WatcherEnds(std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::error_code error;
+        const auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task", error), {});
+        if (!error && threads == 1)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 void SignalSelf(int signal) { kill(getpid(), signal); } // to the process: raise() would aim at this thread
@@ -91,18 +109,18 @@ TEST(ExitSignalsTest, ASignalWakesTheLoopOnceAndAFinishedExitIsNeverForced)
 {
     const ChildResult child = RunInChild([] {
         runtime::WatchExitSignals(EndWithReason);
-        Check(!runtime::ExitRequested(), 0);
+        Check(!Readable(runtime::ExitSignalFd(), 0ms), 0);
+        Check(!runtime::TakeExitSignals(), 1);
         SignalSelf(SIGTERM);
-        Check(Readable(runtime::ExitSignalFd(), 5s), 1);
-        Check(runtime::ExitRequested(), 2);
+        Check(Readable(runtime::ExitSignalFd(), 5s), 2);
         Check(runtime::TakeExitSignals(), 3);
         Check(!runtime::TakeExitSignals(), 4);
         Check(!Readable(runtime::ExitSignalFd(), 0ms), 5);
-        Check(runtime::ExitRequested(), 6); // stays true once taken off the descriptor
         runtime::ExitFinished();
-        // A further signal after the exit is done: past the time it would force one, nothing.
+        // A further signal after the exit is done: the watcher's last decision, 1 s later, is
+        // to force nothing.
         SignalSelf(SIGINT);
-        std::this_thread::sleep_for(1500ms);
+        Check(WatcherEnds(10s), 6);
     });
     ASSERT_TRUE(child.status) << "the child still ran after 20 s";
     EXPECT_EQ(*child.status, 0);
@@ -131,10 +149,12 @@ TEST(ExitSignalsTest, ASecondSignalWhileTheExitHangsForcesTheEnd)
 TEST(ExitSignalsTest, WithoutTheWatcherASignalStillReachesTheLoop)
 {
     const ChildResult child = RunInChild([] {
+        Check(!runtime::TakeExitSignals(), 0);
         SignalSelf(SIGINT);
         Check(Readable(runtime::ExitSignalFd(), 5s), 1);
         Check(runtime::TakeExitSignals(), 2);
-        Check(runtime::ExitRequested(), 3);
+        Check(!runtime::TakeExitSignals(), 3);
+        Check(!Readable(runtime::ExitSignalFd(), 0ms), 4);
     });
     ASSERT_TRUE(child.status) << "the child still ran after 20 s";
     EXPECT_EQ(*child.status, 0);

@@ -6,6 +6,7 @@
 
 #include "harness/DesktopTools.h"
 #include "harness/ExpectedScreens.h"
+#include "harness/ProcessState.h"
 #include "harness/WindowControl.h"
 
 #include <X11/keysym.h>
@@ -14,9 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bitset>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -107,6 +105,8 @@ TEST(FileDescriptorLimitTest, ANamedCauseOrAnOrdinaryRun)
     XClient client(server.DisplayName());
     for (int limit = 4; limit <= 8; ++limit) {
         SCOPED_TRACE("at most " + std::to_string(limit) + " open files");
+        // The run before gone from the screen, or its red would pass for this one's.
+        ASSERT_TRUE(client.WaitForScreen(Solid(bareRootColour))) << "a window is left";
         ProgramUnderTest program(server.DisplayName(),
             ProgramOptions { .arguments = {},
                 .environment = {},
@@ -132,33 +132,6 @@ TEST(FileDescriptorLimitTest, ANamedCauseOrAnOrdinaryRun)
 }
 
 namespace {
-
-// The process's mask of blocked or of caught signals, from /proc; empty once it is gone.
-std::bitset<64> SignalSet(pid_t pid, const std::string& field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string name, value;
-    while (status >> name >> value)
-        if (name == field)
-            return std::bitset<64>(std::stoull(value, nullptr, 16));
-    return {};
-}
-
-bool Handles(pid_t pid, int signal)
-{
-    return SignalSet(pid, "SigBlk:").test(signal - 1) || SignalSet(pid, "SigCgt:").test(signal - 1);
-}
-
-bool HasASocket(pid_t pid)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable).string().starts_with("socket:"))
-            return true;
-    }
-    return false;
-}
 
 struct EarlySignal {
     int signal;
@@ -199,12 +172,12 @@ TEST_P(EarlySignalTest, EndsItWithStatusZero)
         bool connected = false;
         const Deadline deadline { patience };
         for (;;) {
-            const bool socket = HasASocket(program.Pid());
-            if (Handles(program.Pid(), GetParam().signal) || program.Ended() || deadline.Passed())
+            const bool socket = HoldsASocket(program.Pid());
+            if (HandlesSignal(program.Pid(), GetParam().signal) || program.Ended() || deadline.Passed())
                 break;
             connected = connected || socket;
         }
-        ASSERT_TRUE(Handles(program.Pid(), GetParam().signal))
+        ASSERT_TRUE(HandlesSignal(program.Pid(), GetParam().signal))
             << "the program never blocked or caught " << sigabbrev_np(GetParam().signal) << "; " << program.Output();
         EXPECT_FALSE(connected) << "it reached for the display before it could handle the signal";
         std::this_thread::sleep_for(GetParam().after);

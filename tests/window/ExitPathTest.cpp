@@ -5,6 +5,7 @@
 // or a display server that stops answering, do not keep it from ending.
 
 #include "harness/ExpectedScreens.h"
+#include "harness/ProcessState.h"
 #include "harness/WindowControl.h"
 
 #include <X11/keysym.h>
@@ -14,7 +15,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 using namespace window_test;
 
@@ -29,6 +29,14 @@ struct ExitPath {
 };
 
 void Signal(ProgramOnScreen& run, int signal) { ASSERT_EQ(kill(run.program.Pid(), signal), 0); }
+
+// Sends signal, and waits until the program has taken it: a next one is a signal of its own.
+void SignalTaken(ProgramUnderTest& program, int signal)
+{
+    ASSERT_EQ(kill(program.Pid(), signal), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !SignalPending(program.Pid(), signal); }))
+        << sigabbrev_np(signal) << " was never taken";
+}
 
 const ExitPath exitPaths[] = {
     { "Escape", [](ProgramOnScreen& run, Window) { run.client.TapKey(XK_Escape); } },
@@ -48,8 +56,7 @@ const ExitPath exitPaths[] = {
         } },
     { "SIGINTThenSIGHUP",
         [](ProgramOnScreen& run, Window) {
-            Signal(run, SIGINT);
-            std::this_thread::sleep_for(milliseconds { 5 });
+            SignalTaken(run.program, SIGINT);
             Signal(run, SIGHUP);
         } },
     { "FiftySignals",
@@ -120,12 +127,10 @@ TEST_P(StoppedDisplayTest, ASignalEndsItInOneLineWithStatusOne)
     ProgramOnScreen run(screenSize);
     ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     ASSERT_EQ(kill(run.server.Pid(), SIGSTOP), 0);
-    for (int i = 0; i < GetParam(); ++i) {
-        if (i > 0) // apart, or the kernel merges them into one
-            std::this_thread::sleep_for(milliseconds { 200 });
-        ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
-    }
-    const testing::AssertionResult ended = run.program.FailsInOneLine("displaytest: ", milliseconds { 30'000 });
+    // Each taken before the next, or the kernel merges them into one.
+    for (int i = 0; i < GetParam(); ++i)
+        SignalTaken(run.program, SIGTERM);
+    const testing::AssertionResult ended = run.program.FailsInOneLine("displaytest: ", forcedEndPatience);
     kill(run.server.Pid(), SIGCONT);
     EXPECT_TRUE(ended);
 }

@@ -1,6 +1,6 @@
 // A held Space steps once per key repeat that the X server sends. Xvfb repeats a key held
 // through XTest like a real keyboard; the test listens to the program's window too, so it
-// knows how many presses the program was sent.
+// knows how many presses the program was sent, and holds the key until a few repeats came.
 
 #include "harness/ExpectedScreens.h"
 #include "harness/WindowControl.h"
@@ -8,8 +8,6 @@
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using namespace window_test;
 
@@ -43,11 +41,14 @@ TEST(KeyRepeatTest, AHeldSpaceStepsOncePerRepeat)
     SetKeyRepeat(run.client, milliseconds { 100 }, milliseconds { 30 });
 
     run.client.PressKey(XK_space);
-    std::this_thread::sleep_for(milliseconds { 500 });
+    int presses = 0;
+    const bool repeated = WaitUntil([&] {
+        presses += PressesOf(run.client, XK_space);
+        return presses > 3;
+    });
     run.client.ReleaseKey(XK_space);
-
-    const int presses = PressesOf(run.client, XK_space);
-    ASSERT_GT(presses, 2) << "the server did not repeat the held key";
+    presses += PressesOf(run.client, XK_space);
+    ASSERT_TRUE(repeated) << "the server did not repeat the held key: " << presses << " presses";
     RecordProperty("presses", presses);
     EXPECT_TRUE(SettlesOn(run, ScreenAfter(presses, screenSize))) << "after " << presses << " presses";
 

@@ -3,6 +3,7 @@
 // up at once, and one whose colours cannot show the test colours exactly (too few bits, or
 // deep colour). (No X server at all is NoDisplayTest's.)
 
+#include "harness/ProcessState.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/UnusedDisplay.h"
 #include "harness/WindowControl.h"
@@ -177,8 +178,9 @@ TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)
 
 // Under an address-space limit (ulimit -v) too tight for it, the program fails as it starts,
 // in one line with status 1, or cannot even be loaded (status 127, from the loader); it
-// never aborts. Where it can start, it runs and ends as usual. The limits span the points
-// where, on a Debian 12 machine, first the loader, then the start-up, then a thread cannot be had.
+// never aborts, and never hangs. Where it can start, it shows its first screen and ends as
+// usual. The limits span the points where, on a Debian 12 machine, first the loader, then the
+// start-up, then a thread cannot be had.
 TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
 {
 #ifdef DISPLAYTEST_SANITIZED
@@ -187,8 +189,11 @@ TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
     if (access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "no prlimit";
     XvfbServer server({ 1920, 1080 });
+    XClient client(server.DisplayName());
     for (int megabytes = 20; megabytes <= 52; megabytes += 2) {
         SCOPED_TRACE("address space limited to " + std::to_string(megabytes) + " MiB");
+        // The run before gone from the screen, or its red would pass for this one's.
+        ASSERT_TRUE(client.WaitForScreen(Solid(bareRootColour))) << "a window is left";
         CaptureFile output("limited-program-output");
         ChildSetup setup;
         setup.command = { "/usr/bin/prlimit", "--as=" + std::to_string(megabytes << 20), ProgramUnderTest::Path() };
@@ -196,7 +201,12 @@ TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
         setup.environment.push_back("DISPLAY=" + server.DisplayName());
         setup.stderr_fd = output.Fd();
         ChildProcess program(setup);
-        auto status = program.WaitForExit(milliseconds { 1'500 });
+        std::optional<ExitStatus> status;
+        const bool decided = WaitUntil([&] {
+            status = program.Poll();
+            return status || IsSolid(client.CaptureScreen(), red);
+        });
+        ASSERT_TRUE(decided) << "neither a red screen nor an end; it printed: " << output.Contents();
         if (!status) // it started: it ends as usual
             status = program.Stop(SIGTERM);
         const std::string error = output.Contents();
@@ -217,10 +227,12 @@ TEST(StartFailureTest, ASignalEndsTheWaitForADisplayThatDoesNotAnswer)
     XvfbServer server(screenSize);
     ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
     ProgramUnderTest program(server.DisplayName());
-    std::this_thread::sleep_for(milliseconds { 300 });
+    // Connected (the kernel takes the connection for the stopped server) and waiting for an answer.
+    ASSERT_TRUE(WaitUntil([&] { return !program.Ended() && HoldsASocket(program.Pid()) && Waiting(program.Pid()); }))
+        << "it never waited for the display; " << program.Output();
     ASSERT_TRUE(program.IsRunning());
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
-    const testing::AssertionResult ended = program.FailsInOneLine("displaytest: ", milliseconds { 30'000 });
+    const testing::AssertionResult ended = program.FailsInOneLine("displaytest: ", forcedEndPatience);
     kill(server.Pid(), SIGCONT);
     EXPECT_TRUE(ended);
 }

@@ -18,9 +18,8 @@
 namespace wayland_test {
 
 using window_test::milliseconds;
+using window_test::quietPeriod;
 using window_test::ScreenCheck;
-
-using window_test::quietPeriod; // long enough for a running program to have answered an input
 
 struct SessionSetup {
     std::vector<OutputSetup> outputs { { { 1280, 800 } } };

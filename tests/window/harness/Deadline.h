@@ -11,6 +11,15 @@ using std::chrono::milliseconds;
 
 // How long to wait for the X server or the program before calling it a hang.
 inline constexpr milliseconds patience { 10'000 };
+// For a program whose display has stopped answering: it ends by itself 5 s after a signal.
+inline constexpr milliseconds forcedEndPatience { 30'000 };
+
+// How long the screen is watched to see that an input changed nothing: long enough for a
+// running program to have answered an input it was sent. Keep it short: no timing requirement.
+inline constexpr milliseconds quietPeriod { 500 };
+// How long the screen must stay the same after a burst of input to tell the burst's end: the
+// program may still be reading it, and passes through the same screen every sixth advance.
+inline constexpr milliseconds settlePeriod { 1'000 };
 
 class Deadline {
 public:

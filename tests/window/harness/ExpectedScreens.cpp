@@ -50,7 +50,7 @@ testing::AssertionResult SettlesOn(ProgramOnScreen& run, const ScreenCheck& chec
     for (;;) {
         if (auto shown = run.WaitForScreen(check, timeout); !shown)
             return shown;
-        auto kept = run.KeepsScreen(check, milliseconds { 1'000 });
+        auto kept = run.KeepsScreen(check, settlePeriod);
         if (kept || deadline.Passed())
             return kept;
     }

@@ -22,7 +22,7 @@ namespace window_test {
 // Advances the program the given number of screens, by Space.
 void Advance(XClient& client, int times);
 
-// Passes once the screen passes check and then keeps passing it for a second. After a burst
+// Passes once the screen passes check and then keeps passing it for the settle period. After a burst
 // of input, that tells the end of it: while events still come in the screen changes with
 // each, passing through the same screen every sixth.
 testing::AssertionResult SettlesOn(

@@ -8,9 +8,6 @@
 
 namespace window_test {
 
-// Long enough for a running program to have answered an input it was sent.
-inline constexpr milliseconds quietPeriod { 500 };
-
 // Polls the screen until check passes; fails at once, saying how, if the program ends first.
 testing::AssertionResult WaitForScreenOf(
     ProgramUnderTest& program, XClient& client, const ScreenCheck& check, milliseconds timeout = patience);
