@@ -289,6 +289,11 @@ void WaylandHost::ReadInput(bool block)
         writeLeft = true;
     }
 
+    if (block) {
+        // Idle, with the first frame up: what can wait until then is done now.
+        for (const auto& seat : seats_)
+            seat->CompileKeymap();
+    }
     repeat_->Arm();
     pollfd watched[] = {
         { wl_display_get_fd(display_), static_cast<short>(POLLIN | (writeLeft ? POLLOUT : 0)), 0 },
