@@ -21,6 +21,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace runtime::wayland {
 
@@ -186,15 +187,27 @@ void WaylandHost::DestroyWindow()
 
 Canvas WaylandHost::CurrentCanvas() { return window_ ? window_->CurrentCanvas() : Canvas {}; }
 
+bool WaylandHost::Flooded()
+{
+    // Input that has come without a pause for this many events is a flood (a stuck or scripted
+    // device): nothing is drawn until it stops, so that every moment goes to reading it, and the
+    // newest state is shown as soon as the loop finds nothing more waiting.
+    constexpr long floodEvents = 64;
+    if (eventsSincePause_ < floodEvents)
+        return false;
+    frameOwedToFlood_ = true;
+    return true;
+}
+
 void WaylandHost::Present()
 {
-    if (window_)
+    if (window_ && !Flooded())
         window_->Present();
 }
 
 void WaylandHost::PresentSolid(const Canvas&, std::uint32_t pixel)
 {
-    if (window_)
+    if (window_ && !Flooded())
         window_->PresentSolid(pixel);
 }
 
@@ -229,6 +242,7 @@ Event WaylandHost::WaitEvent()
         ReadInput(true);
     const Event event = events_.front();
     events_.pop_front();
+    ++eventsSincePause_;
     return event;
 }
 
@@ -300,7 +314,19 @@ void WaylandHost::ReadInput(bool block)
         { ExitSignalFd(), POLLIN, 0 },
         { repeat_->Fd(), POLLIN, 0 },
     };
-    if (poll(watched, std::size(watched), block ? -1 : 0) < 0) {
+    int ready = poll(watched, std::size(watched), 0);
+    if (ready == 0) {
+        // Nothing waits: any flood is over.
+        eventsSincePause_ = 0;
+        if (std::exchange(frameOwedToFlood_, false)) {
+            wl_display_cancel_read(display_);
+            Deliver(Event::Of(Event::Kind::Exposed));
+            return;
+        }
+        if (block)
+            ready = poll(watched, std::size(watched), -1);
+    }
+    if (ready < 0) {
         wl_display_cancel_read(display_);
         if (errno == EINTR)
             return;

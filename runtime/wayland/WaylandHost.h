@@ -49,6 +49,8 @@ private:
     WaylandHost(wl_display* display, std::string appId);
 
     void Deliver(const Event& event) { events_.push_back(event); }
+    // Whether input floods in, and so a frame is to be passed over (and shown once it stops).
+    [[nodiscard]] bool Flooded();
     void ApplyCursor();
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
@@ -73,6 +75,8 @@ private:
     std::deque<Event> events_;
     bool pointerVisible_ = true;
     int handledSinceRead_ = 0;
+    long eventsSincePause_ = 0;     // events taken since the loop last found nothing waiting
+    bool frameOwedToFlood_ = false; // a frame was passed over while input flooded in
 };
 
 }
