@@ -1,7 +1,11 @@
 #include "bench/ScreenProbe.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -19,8 +23,46 @@ struct DestroyImage {
 
 }
 
+struct ScreenProbe::SharedImage {
+    XImage* image = nullptr;
+    XShmSegmentInfo segment {};
+
+    SharedImage(Display* display, window_test::ScreenSize size)
+    {
+        const int screen = DefaultScreen(display);
+        image = XShmCreateImage(display, DefaultVisual(display, screen),
+            static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr, &segment,
+            static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+        if (!image)
+            throw std::runtime_error("no MIT-SHM image of the screen");
+        segment.shmid = shmget(IPC_PRIVATE,
+            static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(size.height), IPC_CREAT | 0600);
+        if (segment.shmid < 0)
+            throw std::runtime_error("no shared memory for the screen");
+        segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+        segment.readOnly = False;
+        const bool attached = segment.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &segment);
+        XSync(display, False);
+        shmctl(segment.shmid, IPC_RMID, nullptr); // gone once both sides detach
+        if (!attached)
+            throw std::runtime_error("the X server cannot attach the bench's shared memory");
+    }
+};
+
+ScreenProbe::~ScreenProbe()
+{
+    if (!whole_)
+        return;
+    XShmDetach(display_, &whole_->segment);
+    XSync(display_, False);
+    shmdt(whole_->segment.shmaddr);
+    whole_->image->data = nullptr;
+    XDestroyImage(whole_->image);
+}
+
 ScreenProbe::ScreenProbe(Display* display, window_test::ScreenSize size)
     : display_(display)
+    , size_(size)
     , points_ { { { 1, 1 }, { size.width - 2, size.height - 2 } } }
 {
     const Visual* visual = DefaultVisual(display, DefaultScreen(display));
@@ -43,6 +85,44 @@ bool ScreenProbe::Shows(window_test::Rgb colour)
         if (PixelAt(x, y) != colour)
             return false;
     return true;
+}
+
+bool ScreenProbe::ShowsNone(window_test::Rgb colour)
+{
+    for (const auto& [x, y] : points_)
+        if (PixelAt(x, y) == colour)
+            return false;
+    return true;
+}
+
+bool ScreenProbe::WholeScreenShows(window_test::Rgb colour)
+{
+    if (!whole_)
+        whole_ = std::make_unique<SharedImage>(display_, size_);
+    XImage* image = whole_->image;
+    if (image->bits_per_pixel != 32 || !XShmGetImage(display_, DefaultRootWindow(display_), image, 0, 0, AllPlanes))
+        throw std::runtime_error("XShmGetImage of the whole screen failed");
+    for (int y = 0; y < size_.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+        for (int x = 0; x < size_.width; ++x)
+            if ((row[x] & 0xFFFFFF) != colour)
+                return false;
+    }
+    return true;
+}
+
+std::optional<window_test::Clock::time_point> ScreenProbe::WaitForWholeScreen(
+    window_test::Rgb colour, window_test::milliseconds timeout)
+{
+    const window_test::Deadline deadline { timeout };
+    for (;;) {
+        if (WholeScreenShows(colour))
+            return window_test::Clock::now();
+        if (deadline.Passed())
+            return std::nullopt;
+        std::this_thread::sleep_for(pollPause);
+    }
 }
 
 std::optional<window_test::Clock::time_point> ScreenProbe::WaitFor(

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace bench {
@@ -21,9 +22,21 @@ public:
     // Probes two pixels one in from opposite corners: on every screen of the ring they show
     // its ground colour, inside the pattern's frame and away from its lines and circle.
     ScreenProbe(Display* display, window_test::ScreenSize size);
+    ~ScreenProbe();
+    ScreenProbe(const ScreenProbe&) = delete;
+    ScreenProbe& operator=(const ScreenProbe&) = delete;
 
     // True if every probed pixel shows `colour` now.
     [[nodiscard]] bool Shows(window_test::Rgb colour);
+    // True if no probed pixel shows `colour` now.
+    [[nodiscard]] bool ShowsNone(window_test::Rgb colour);
+    // True if every pixel of the screen shows `colour` now: one XShmGetImage of the whole root
+    // (the server writes the pixels into memory shared with the bench, no copy through the socket).
+    [[nodiscard]] bool WholeScreenShows(window_test::Rgb colour);
+    // Polls the whole screen until every pixel shows `colour`; the time the first readback that
+    // showed it returned (which includes that readback's own cost), or nullopt on timeout.
+    [[nodiscard]] std::optional<window_test::Clock::time_point> WaitForWholeScreen(
+        window_test::Rgb colour, window_test::milliseconds timeout = window_test::patience);
     // Polls until every probed pixel shows `colour`; the time it was first seen, or nullopt
     // when the timeout passes first.
     [[nodiscard]] std::optional<window_test::Clock::time_point> WaitFor(
@@ -33,7 +46,10 @@ private:
     [[nodiscard]] window_test::Rgb PixelAt(int x, int y);
 
     Display* display_;
+    window_test::ScreenSize size_;
     std::array<std::array<int, 2>, 2> points_;
+    struct SharedImage;
+    std::unique_ptr<SharedImage> whole_; // made on first use
 };
 
 }

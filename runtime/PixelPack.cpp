@@ -35,12 +35,13 @@ void PackRows(const Canvas& canvas, void* destination, int destinationPitch, int
                 std::memcpy(row + 3 * x, bytes, 3);
             }
             break;
-        case 2: {
-            auto* out = reinterpret_cast<std::uint16_t*>(row);
-            for (std::size_t x = 0; x < width; ++x)
-                out[x] = static_cast<std::uint16_t>(source[x]);
+        case 2:
+            // By memcpy: a row of a device's memory need not start on an even address.
+            for (std::size_t x = 0; x < width; ++x) {
+                const auto pixel = static_cast<std::uint16_t>(source[x]);
+                std::memcpy(row + 2 * x, &pixel, 2);
+            }
             break;
-        }
         default:
             return;
         }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing when they are all there.
-# Usage: tools/deps.sh build|test|fuzz|bench|package|screens ...
+# Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops ...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
@@ -12,7 +12,7 @@ for task in "$@"; do
         build)   packages+=("${build_packages[@]}") ;;
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
-                            qemu-system-x86 busybox-static cpio xz-utils kmod libdrm-dev seatd
+                            qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
                             sway wtype librust-wayland-protocols-dev kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
@@ -27,6 +27,10 @@ for task in "$@"; do
                             desktop-file-utils appstream man-db groff-base python3 lintian devscripts
                             git debootstrap) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;
+        # The X11 desktops the real-window tests run the program under, each on its own Xvfb;
+        # Xorg's dummy driver gives two outputs with a CRTC each.
+        desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
+                             awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done

@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer (build-sanitize).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh build test package screens
+tools/deps.sh build test package screens desktops
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISPLAYTEST_TESTS=ON

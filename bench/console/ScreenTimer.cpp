@@ -1,8 +1,8 @@
 // The console bench's stopwatch, run inside the virtual machine: starts a program on the
 // console, times it from exec to red on the screen and from each Space (typed on a keyboard of
 // its own through uinput) to the next solid screen, then ends it by Escape. "On the screen"
-// means in the frame buffer the CRTC scans out, read through the DRM device as root: on the
-// emulated display that is what the viewer sees at its next refresh.
+// means on every pixel of the frame buffer the CRTC scans out, read through the DRM device as
+// root: on the emulated display that is what the viewer sees at its next refresh.
 // Usage: console_timer OUT_FILE RUNS PROGRAM...
 // Each run starts every PROGRAM in turn, so that a busy host slows them alike. OUT_FILE gets
 // one line a measure: "PROGRAM start-up MILLISECONDS" or "PROGRAM key MILLISECONDS".
@@ -44,11 +44,6 @@ constexpr auto settleTime = std::chrono::milliseconds { 500 };
 {
     std::fprintf(stderr, "console_timer: %s: %s\n", what.c_str(), std::strerror(errno));
     std::exit(1);
-}
-
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // A keyboard of the stopwatch's own, so that a key's time starts when the kernel gets it.
@@ -115,20 +110,32 @@ public:
             Fail("finding the console's CRTC");
     }
 
-    // Whether the frame on the screen is colour at its first, middle and last pixels.
+    // Whether the frame on the screen is colour on every pixel of the CRTC's mode. Its first,
+    // middle and last pixels are looked at first, so that a frame not yet there costs the
+    // poll little.
     bool Shows(std::uint32_t colour)
     {
         drmModeCrtc* crtc = drmModeGetCrtc(fd_, crtc_);
-        const std::uint32_t id = crtc ? crtc->buffer_id : 0;
+        const std::uint32_t id = crtc && crtc->mode_valid ? crtc->buffer_id : 0;
+        const std::uint32_t width = id ? crtc->mode.hdisplay : 0;
+        const std::uint32_t height = id ? crtc->mode.vdisplay : 0;
         drmModeFreeCrtc(crtc);
         const Frame* frame = id ? FrameOf(id) : nullptr;
-        if (!frame)
+        if (!frame || frame->width < width || frame->height < height)
             return false;
-        const auto pixel = [frame](std::uint32_t x, std::uint32_t y) {
-            return *reinterpret_cast<const std::uint32_t*>(frame->bytes + y * frame->pitch + x * 4) & 0xFFFFFF;
+        const auto row = [frame](std::uint32_t y) {
+            return reinterpret_cast<const std::uint32_t*>(frame->bytes + std::size_t { y } * frame->pitch);
         };
-        return pixel(0, 0) == colour && pixel(frame->width / 2, frame->height / 2) == colour
-            && pixel(frame->width - 1, frame->height - 1) == colour;
+        if ((row(0)[0] & 0xFFFFFF) != colour || (row(height / 2)[width / 2] & 0xFFFFFF) != colour
+            || (row(height - 1)[width - 1] & 0xFFFFFF) != colour)
+            return false;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::uint32_t* pixels = row(y);
+            for (std::uint32_t x = 0; x < width; ++x)
+                if ((pixels[x] & 0xFFFFFF) != colour)
+                    return false;
+        }
+        return true;
     }
 
     // Between programs: a frame buffer id is used again once its owner has ended.
@@ -177,18 +184,21 @@ private:
     std::map<std::uint32_t, Frame> frames_;
 };
 
-// Milliseconds from start until the screen shows colour.
+// Milliseconds from start until the screen shows colour on every pixel: to the start of the
+// look that found it so, as the time the look itself takes is the stopwatch's, not the program's.
 double WaitFor(Scanout& scanout, std::uint32_t colour, Clock::time_point start, pid_t program)
 {
-    while (!scanout.Shows(colour)) {
+    for (;;) {
+        const Clock::time_point looked = Clock::now();
+        if (scanout.Shows(colour))
+            return std::chrono::duration<double, std::milli>(looked - start).count();
         if (Clock::now() - start > patience || waitpid(program, nullptr, WNOHANG) == program) {
-            std::fprintf(stderr, "console_timer: the screen never showed %06X\n", colour);
+            std::fprintf(stderr, "console_timer: the screen never showed %06X on every pixel\n", colour);
             kill(program, SIGKILL);
             std::exit(1);
         }
         std::this_thread::sleep_for(pollInterval);
     }
-    return MillisecondsSince(start);
 }
 
 }

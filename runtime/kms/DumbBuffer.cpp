@@ -57,6 +57,8 @@ std::optional<std::string> DumbBuffer::Create(int drmFd, int width, int height)
         Destroy();
         return reason;
     }
+    // Not the guardian's, which outlives the program only to give the console back.
+    (void)madvise(pixels, size, MADV_DONTFORK);
     pixels_ = pixels;
     size_ = size;
     width_ = width;

@@ -2,14 +2,15 @@
 
 #include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
+#include "runtime/kms/FrameBufferScreen.h"
 #include "runtime/kms/KeyboardSettings.h"
+#include "runtime/kms/KmsScreen.h"
 
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <utility>
 #include <vector>
-#include <xf86drm.h>
 
 namespace runtime {
 
@@ -34,8 +35,7 @@ std::optional<OpenFailure> KmsHost::Build(std::unique_ptr<SeatAccess> seat)
 {
     DestroyWindow();
     seat_ = std::move(seat);
-    screen_ = std::make_unique<KmsScreen>();
-    if (auto failure = screen_->Open(*seat_)) {
+    if (auto failure = OpenScreen()) {
         DestroyWindow();
         return failure;
     }
@@ -56,6 +56,25 @@ std::optional<OpenFailure> KmsHost::Build(std::unique_ptr<SeatAccess> seat)
         return failure;
     }
     return std::nullopt;
+}
+
+// A DRM device's; where the machine has none, the firmware's frame buffer.
+std::optional<OpenFailure> KmsHost::OpenScreen()
+{
+    auto drm = std::make_unique<KmsScreen>();
+    auto failure = drm->Open(*seat_);
+    if (!failure) {
+        screen_ = std::move(drm);
+        return std::nullopt;
+    }
+    if (!failure->absent)
+        return failure;
+    drm.reset();
+    auto frameBuffer = std::make_unique<FrameBufferScreen>();
+    failure = frameBuffer->Open(*seat_);
+    if (!failure)
+        screen_ = std::move(frameBuffer);
+    return failure;
 }
 
 void KmsHost::ShowWindow() { shown_ = true; }
@@ -95,17 +114,35 @@ void KmsHost::Leave()
     active_ = false;
     needsShow_ = true;
     inputs_.CloseAll();
+    if (screen_)
+        screen_->Suspend();
 }
 
 void KmsHost::Return()
 {
+    if (screen_)
+        screen_->Resume();
     active_ = true;
     needsShow_ = true;
     if (keys_)
         keys_->ReleaseAll();
     inputs_.OpenAll();
-    // The frame buffer still holds the last frame: the form presents it again.
-    pending_.push_back(Event::Of(Event::Kind::Exposed));
+    // The frame buffer still holds the last frame: the form presents it again; when the
+    // monitor's mode changed meanwhile, it draws it anew at the new size.
+    if (!FollowScreenChange())
+        pending_.push_back(Event::Of(Event::Kind::Exposed));
+}
+
+bool KmsHost::FollowScreenChange()
+{
+    if (!screen_ || !screen_->FollowChange())
+        return false;
+    // A new mode: the next frame goes on the CRTC at it, in a canvas of its size.
+    needsShow_ = true;
+    if (translator_)
+        translator_->SetScreenSize(screen_->Width(), screen_->Height());
+    pending_.push_back(Event::Of(Event::Kind::Resized));
+    return true;
 }
 
 void KmsHost::HandleTerminalRequests()
@@ -116,14 +153,10 @@ void KmsHost::HandleTerminalRequests()
             return;
         case VirtualTerminal::Request::Leave:
             Leave();
-            if (screen_)
-                drmDropMaster(screen_->Fd());
             terminal_->AllowLeave();
             break;
         case VirtualTerminal::Request::Return:
             terminal_->AcknowledgeReturn();
-            if (screen_)
-                drmSetMaster(screen_->Fd());
             Return();
             break;
         }
@@ -154,38 +187,59 @@ void KmsHost::ReadInput(const pollfd* fds, std::size_t count)
         SwitchTerminal(terminal);
 }
 
+// After the first frame: compiling the keymap takes longer than drawing it.
+void KmsHost::BuildKeyMap()
+{
+    if (keys_)
+        return;
+    keys_ = std::make_unique<KeyMap>(ReadKeyboardSettings());
+    translator_ = std::make_unique<InputTranslator>(*keys_);
+    if (screen_)
+        translator_->SetScreenSize(screen_->Width(), screen_->Height());
+}
+
+void KmsHost::Gather(int timeout)
+{
+    fds_.clear();
+    fds_.push_back({ .fd = ExitSignalFd(), .events = POLLIN, .revents = 0 });
+    fds_.push_back({ .fd = seat_ ? seat_->PollFd() : -1, .events = POLLIN, .revents = 0 });
+    fds_.push_back({ .fd = terminal_ ? terminal_->SwitchFd() : -1, .events = POLLIN, .revents = 0 });
+    fds_.push_back({ .fd = screen_ ? screen_->ChangeFd() : -1, .events = POLLIN, .revents = 0 });
+    constexpr std::size_t inputsFrom = 4;
+    inputs_.AppendPollFds(fds_);
+    const int ready = poll(fds_.data(), fds_.size(), timeout);
+    if (ready < 0 && errno != EINTR)
+        throw RuntimeError("waiting for events", std::strerror(errno));
+    if (ready <= 0)
+        return;
+    if (fds_[0].revents && TakeExitSignals())
+        pending_.push_back(Event::Of(Event::Kind::CloseRequested));
+    if (fds_[1].revents)
+        seat_->Dispatch();
+    if (fds_[2].revents)
+        HandleTerminalRequests();
+    if (fds_[3].revents)
+        (void)FollowScreenChange();
+    ReadInput(fds_.data() + inputsFrom, fds_.size() - inputsFrom);
+}
+
 Event KmsHost::WaitEvent()
 {
-    if (!keys_) {
-        // After the first frame: compiling the keymap takes longer than drawing it.
-        keys_ = std::make_unique<KeyMap>(ReadKeyboardSettings());
-        translator_ = std::make_unique<InputTranslator>(*keys_);
-        if (screen_)
-            translator_->SetScreenSize(screen_->Width(), screen_->Height());
-    }
-    std::vector<pollfd> fds;
-    while (pending_.empty()) {
-        fds.clear();
-        fds.push_back({ .fd = ExitSignalFd(), .events = POLLIN, .revents = 0 });
-        fds.push_back({ .fd = seat_ ? seat_->PollFd() : -1, .events = POLLIN, .revents = 0 });
-        fds.push_back({ .fd = terminal_ ? terminal_->SwitchFd() : -1, .events = POLLIN, .revents = 0 });
-        inputs_.AppendPollFds(fds);
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            throw RuntimeError("waiting for events", std::strerror(errno));
-        }
-        if (fds[0].revents && TakeExitSignals())
-            return Event::Of(Event::Kind::CloseRequested);
-        if (fds[1].revents)
-            seat_->Dispatch();
-        if (fds[2].revents)
-            HandleTerminalRequests();
-        ReadInput(fds.data() + 3, fds.size() - 3);
-    }
+    BuildKeyMap();
+    while (pending_.empty())
+        Gather(-1);
     const Event event = pending_.front();
     pending_.pop_front();
     return event;
+}
+
+bool KmsHost::EventWaiting()
+{
+    if (pending_.empty()) {
+        BuildKeyMap();
+        Gather(0);
+    }
+    return !pending_.empty();
 }
 
 }

@@ -1,21 +1,25 @@
 #pragma once
 
 #include "runtime/Host.h"
+#include "runtime/kms/ConsoleScreen.h"
 #include "runtime/kms/InputDevices.h"
 #include "runtime/kms/InputTranslator.h"
 #include "runtime/kms/KeyMap.h"
-#include "runtime/kms/KmsScreen.h"
 #include "runtime/kms/SeatAccess.h"
 #include "runtime/kms/VirtualTerminal.h"
 
 #include <deque>
 #include <memory>
+#include <poll.h>
+#include <vector>
 
 namespace runtime {
 
-// The host on the bare Linux console: the program's window is the whole screen of the DRM
-// connector the console shows, drawn in one dumb buffer; input comes from evdev. It leaves the
-// console as it found it. Seat and terminal handling are in SeatAccess and VirtualTerminal.
+// The host on the bare Linux console: the program's window is the whole screen the console shows,
+// the DRM connector's (KmsScreen) or, on a machine with only the firmware's frame buffer, the
+// frame-buffer device's (FrameBufferScreen); input comes from evdev. It gives the console back
+// usable however the program ends (ConsoleRestore). Seat and terminal handling are in SeatAccess
+// and VirtualTerminal.
 class KmsHost final : public Host {
 public:
     KmsHost() = default;
@@ -33,22 +37,31 @@ public:
     void SetPointerVisible(bool visible) override { pointerVisible_ = visible; }
     void SetDefaultPointer() override { }
     Event WaitEvent() override;
+    bool EventWaiting() override;
 
 private:
     [[nodiscard]] std::optional<OpenFailure> Build(std::unique_ptr<SeatAccess> seat);
+    [[nodiscard]] std::optional<OpenFailure> OpenScreen();
+    void BuildKeyMap();
+    // One look at every descriptor, waiting up to `timeout` milliseconds (-1: until one has
+    // something); what it finds is added to the pending events.
+    void Gather(int timeout);
     void Leave();
     void Return();
+    // The screen's new size, when it has one: a Resized event, and true.
+    bool FollowScreenChange();
     void SwitchTerminal(int terminal);
     void HandleTerminalRequests();
     void ReadInput(const pollfd* fds, std::size_t count);
 
     std::unique_ptr<SeatAccess> seat_;
     std::unique_ptr<VirtualTerminal> terminal_; // with direct access on a virtual terminal
-    std::unique_ptr<KmsScreen> screen_;
+    std::unique_ptr<ConsoleScreen> screen_;
     InputDevices inputs_;
     std::unique_ptr<KeyMap> keys_; // built once the first frame is on the screen
     std::unique_ptr<InputTranslator> translator_;
     std::deque<Event> pending_;
+    std::vector<pollfd> fds_;
     int switchTo_ = 0;
     float twipsPerPixel_ = 15;
     bool built_ = false;

@@ -1,9 +1,11 @@
 #include "runtime/kms/KmsScreen.h"
 
 #include "runtime/Twips.h"
+#include "runtime/kms/ConsoleRestore.h"
 #include "runtime/kms/ScanoutChoice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -58,6 +60,42 @@ std::vector<std::string> CardPaths()
     return paths;
 }
 
+// What puts the console's own frame back on the CRTC, kept where a fatal-signal handler and the
+// guardian reach it (ConsoleRestore): one screen is open at a time. Armed from the moment the
+// screen is the program's, and disarmed once the frame is back, so that it is put back once.
+struct ConsoleFrame {
+    int fd = -1;
+    std::uint32_t crtc = 0;
+    std::uint32_t buffer = 0; // 0: the CRTC showed nothing, and is turned off again
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t connector = 0;
+    drmModeModeInfo mode {};
+};
+ConsoleFrame consoleFrame;
+std::atomic<bool> consoleFrameArmed { false };
+
+// Async-signal-safe: an ioctl on what was saved.
+void PutConsoleFrameBack()
+{
+    if (!consoleFrameArmed.exchange(false))
+        return;
+    ConsoleFrame frame = consoleFrame;
+    if (frame.buffer)
+        drmModeSetCrtc(frame.fd, frame.crtc, frame.buffer, frame.x, frame.y, &frame.connector, 1, &frame.mode);
+    else
+        drmModeSetCrtc(frame.fd, frame.crtc, 0, 0, 0, nullptr, 0, nullptr);
+}
+
+// "dri/card0" of "/dev/dri/card0", as the kernel's events name the device.
+std::string_view DeviceName(std::string_view path) { return path.substr(5); }
+
+bool SameMode(const drmModeModeInfo& a, const drmModeModeInfo& b)
+{
+    return a.hdisplay == b.hdisplay && a.vdisplay == b.vdisplay && a.clock == b.clock && a.vrefresh == b.vrefresh
+        && a.htotal == b.htotal && a.vtotal == b.vtotal && a.flags == b.flags;
+}
+
 }
 
 std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
@@ -85,15 +123,20 @@ std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
             continue;
         }
         device_ = *device;
+        // Watched before the mode is read, so that no change after it is missed.
+        hotplug_ = std::make_unique<HotplugEvents>(DeviceName(path));
         if (Choose(device_.fd)) {
+            hotplug_.reset();
             seat.CloseDevice(device_);
             device_ = {};
             continue;
         }
-        if (auto error = buffer_.Create(device_.fd, mode_.hdisplay, mode_.vdisplay)) {
+        buffer_ = std::make_unique<DumbBuffer>();
+        if (auto error = buffer_->Create(device_.fd, mode_.hdisplay, mode_.vdisplay)) {
             Close();
             return OpenFailure { .reason = *error };
         }
+        ArmConsoleFrame();
         return std::nullopt;
     }
     if (denied)
@@ -101,7 +144,7 @@ std::optional<OpenFailure> KmsScreen::Open(SeatAccess& seat)
     if (busy)
         return OpenFailure { .reason = "the graphics device is in use by another program", .refused = true };
     if (!anyDevice)
-        return OpenFailure { .reason = "the console has no graphics device" };
+        return OpenFailure { .reason = "the console has no graphics device", .absent = true };
     return OpenFailure { .reason = "no monitor is connected to the graphics device" };
 }
 
@@ -166,9 +209,10 @@ float KmsScreen::TwipsPerPixel() const { return TwipsPerPixelOf(mode_.hdisplay, 
 
 std::optional<std::string> KmsScreen::Show()
 {
-    if (drmModeSetCrtc(device_.fd, crtc_, buffer_.FramebufferId(), 0, 0, &connector_, 1, &mode_) != 0)
+    if (drmModeSetCrtc(device_.fd, crtc_, buffer_->FramebufferId(), 0, 0, &connector_, 1, &mode_) != 0)
         return std::string("the graphics device cannot show the frame: ") + std::strerror(errno);
     shown_ = true;
+    retired_.clear();
     return std::nullopt;
 }
 
@@ -176,24 +220,85 @@ void KmsScreen::Flush()
 {
     // ENOSYS from drivers that scan out of the buffer itself; nothing else can be done about
     // another failure, and the frame is in the buffer either way.
-    (void)drmModeDirtyFB(device_.fd, buffer_.FramebufferId(), nullptr, 0);
+    (void)drmModeDirtyFB(device_.fd, buffer_->FramebufferId(), nullptr, 0);
+}
+
+void KmsScreen::ArmConsoleFrame()
+{
+    consoleFrame = { .fd = device_.fd, .crtc = crtc_, .connector = connector_ };
+    if (saved_ && saved_->mode_valid && saved_->buffer_id) {
+        consoleFrame.buffer = saved_->buffer_id;
+        consoleFrame.x = saved_->x;
+        consoleFrame.y = saved_->y;
+        consoleFrame.mode = saved_->mode;
+    }
+    consoleFrameArmed = true;
+    SetScreenRestore(PutConsoleFrameBack, device_.fd);
 }
 
 void KmsScreen::Restore()
 {
-    if (!std::exchange(shown_, false) || !saved_)
-        return;
-    if (saved_->mode_valid && saved_->buffer_id)
-        drmModeSetCrtc(
-            device_.fd, saved_->crtc_id, saved_->buffer_id, saved_->x, saved_->y, &connector_, 1, &saved_->mode);
-    else
-        drmModeSetCrtc(device_.fd, crtc_, 0, 0, 0, nullptr, 0, nullptr);
+    if (std::exchange(shown_, false))
+        PutConsoleFrameBack();
+    consoleFrameArmed = false;
+}
+
+void KmsScreen::Suspend()
+{
+    suspended_ = true;
+    if (!seat_->Managed())
+        drmDropMaster(device_.fd);
+}
+
+void KmsScreen::Resume()
+{
+    if (!seat_->Managed())
+        drmSetMaster(device_.fd);
+    suspended_ = false;
+}
+
+// The connector's modes as the kernel finds them once it was told of a change; the program
+// follows the one it would have set at the start. Only the device's master makes the kernel look
+// at the connector again, so a change while another terminal is in front waits for the return.
+bool KmsScreen::FollowChange()
+{
+    if (hotplug_ && hotplug_->Take())
+        changePending_ = true;
+    if (!changePending_ || suspended_)
+        return false;
+    changePending_ = false;
+    drmModeConnectorPtr connector = drmModeGetConnector(device_.fd, connector_);
+    if (!connector)
+        return false;
+    std::vector<bool> preferred;
+    for (int m = 0; m < connector->count_modes; ++m)
+        preferred.push_back(connector->modes[m].type & DRM_MODE_TYPE_PREFERRED);
+    const auto index = connector->connection == DRM_MODE_CONNECTED ? ModeToSet(preferred) : std::nullopt;
+    const drmModeModeInfo mode = index ? connector->modes[*index] : mode_;
+    if (index && connector->mmWidth)
+        widthMillimetres_ = connector->mmWidth;
+    drmModeFreeConnector(connector);
+    if (SameMode(mode, mode_))
+        return false;
+    auto buffer = std::make_unique<DumbBuffer>();
+    if (buffer->Create(device_.fd, mode.hdisplay, mode.vdisplay))
+        return false;
+    // The old frame stays on the CRTC until the new one replaces it, so that nothing goes black,
+    // and every frame stays until then, since the form may still hold any of them.
+    retired_.push_back(std::move(buffer_));
+    buffer_ = std::move(buffer);
+    mode_ = mode;
+    return true;
 }
 
 void KmsScreen::Close()
 {
     Restore();
-    buffer_.Destroy();
+    if (device_.fd >= 0)
+        ClearScreenRestore();
+    retired_.clear();
+    buffer_.reset();
+    hotplug_.reset();
     if (saved_)
         drmModeFreeCrtc(saved_);
     saved_ = nullptr;

@@ -27,6 +27,17 @@ std::optional<std::size_t> CrtcFor(
 
 }
 
+std::optional<std::size_t> ModeToSet(const std::vector<bool>& modesPreferred)
+{
+    if (modesPreferred.empty())
+        return std::nullopt;
+    for (std::size_t m = 0; m < modesPreferred.size(); ++m) {
+        if (modesPreferred[m])
+            return m;
+    }
+    return 0;
+}
+
 std::optional<ScanoutChoice> ChooseScanout(std::span<const ConnectorState> connectors, std::span<const CrtcState> crtcs)
 {
     for (std::size_t i = 0; i < connectors.size(); ++i) {
@@ -36,19 +47,13 @@ std::optional<ScanoutChoice> ChooseScanout(std::span<const ConnectorState> conne
     }
     for (std::size_t i = 0; i < connectors.size(); ++i) {
         const ConnectorState& connector = connectors[i];
-        if (!connector.connected || connector.modesPreferred.empty())
+        const auto mode = ModeToSet(connector.modesPreferred);
+        if (!connector.connected || !mode)
             continue;
         const auto crtc = CrtcFor(connector, connectors, crtcs.size());
         if (!crtc)
             continue;
-        std::size_t mode = 0;
-        for (std::size_t m = 0; m < connector.modesPreferred.size(); ++m) {
-            if (connector.modesPreferred[m]) {
-                mode = m;
-                break;
-            }
-        }
-        return ScanoutChoice { .connector = i, .crtc = *crtc, .currentMode = false, .modeIndex = mode };
+        return ScanoutChoice { .connector = i, .crtc = *crtc, .currentMode = false, .modeIndex = *mode };
     }
     return std::nullopt;
 }

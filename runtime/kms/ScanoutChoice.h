@@ -35,6 +35,10 @@ struct ScanoutChoice {
 // CRTC's mode, so that the mode is never changed. Only where nothing is shown, the first
 // connected connector with a mode, at its preferred mode (else its first), on its own CRTC or on
 // the first free one that can drive it. Empty when no connector can be shown on.
+// The mode a connector is shown at when the program sets one: its preferred mode, else its first.
+// Empty when it offers none.
+[[nodiscard]] std::optional<std::size_t> ModeToSet(const std::vector<bool>& modesPreferred);
+
 [[nodiscard]] std::optional<ScanoutChoice> ChooseScanout(
     std::span<const ConnectorState> connectors, std::span<const CrtcState> crtcs);
 

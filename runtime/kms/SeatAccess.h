@@ -12,10 +12,12 @@ namespace runtime {
 struct SeatLibrary;
 
 // Why the devices could not be had. `refused`: for want of permission, or because another program
-// holds them, where a seat daemon may still hand them over.
+// holds them, where a seat daemon may still hand them over. `absent`: the machine has no device
+// of the kind asked for.
 struct OpenFailure {
     std::string reason;
     bool refused = false;
+    bool absent = false;
 };
 
 // How the program reaches the graphics and input devices: by opening them directly, as root or a

@@ -1,6 +1,7 @@
 #include "runtime/kms/VirtualTerminal.h"
 
-#include "runtime/kms/ConsoleRescue.h"
+#include "runtime/kms/ConsoleKeyboardMode.h"
+#include "runtime/kms/ConsoleRestore.h"
 
 #include <cerrno>
 #include <csignal>
@@ -106,13 +107,14 @@ VirtualTerminal::~VirtualTerminal()
 
 std::optional<std::string> VirtualTerminal::Take()
 {
-    if (ioctl(fd_, KDGKBMODE, &savedKeyboardMode_) != 0)
+    int found = 0;
+    if (ioctl(fd_, KDGKBMODE, &found) != 0)
         return std::string("cannot read the console's keyboard mode: ") + std::strerror(errno);
     if (!WatchSwitchSignals())
         return std::string("cannot watch the console's switching: ") + std::strerror(errno);
 
-    // Armed first: from here on any exit puts the console back.
-    ArmConsoleRescue(fd_, savedKeyboardMode_);
+    // Armed first: from here on any exit gives the console back.
+    ArmConsoleRestore(fd_, number_, KeyboardModeToGiveBack(found, ConsoleIsUtf8()));
     taken_ = true;
     if (ioctl(fd_, KDSKBMODE, K_OFF) != 0)
         return std::string("cannot turn the console's keyboard off: ") + std::strerror(errno);
@@ -131,12 +133,8 @@ void VirtualTerminal::Release()
 {
     if (!std::exchange(taken_, false))
         return;
-    vt_mode automatic {};
-    automatic.mode = VT_AUTO;
-    ioctl(fd_, VT_SETMODE, &automatic);
-    ioctl(fd_, KDSETMODE, KD_TEXT);
-    ioctl(fd_, KDSKBMODE, savedKeyboardMode_);
-    DisarmConsoleRescue();
+    RestoreConsole();
+    ReapConsoleGuardian();
 }
 
 VirtualTerminal::Request VirtualTerminal::TakeRequest()

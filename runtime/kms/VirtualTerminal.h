@@ -10,7 +10,8 @@ namespace runtime {
 // The virtual terminal the program shows on, when no seat daemon looks after it: in graphics mode
 // with its keyboard off while the program runs, and switched away from and back to by the
 // program's leave (VT_PROCESS), which the kernel asks for by signals that are read from a
-// descriptor. Everything is put back as it was when it is released or destroyed.
+// descriptor. It is given back in text mode with a keyboard a shell can be typed at (see
+// ConsoleRestore) when it is released or destroyed, and however else the program ends.
 class VirtualTerminal {
 public:
     // The virtual terminal the program was started on; when it was started on another kind of
@@ -23,7 +24,8 @@ public:
 
     // Graphics mode, keyboard off, switching by the program's leave. Empty on success, else why not.
     [[nodiscard]] std::optional<std::string> Take();
-    // Text mode, the keyboard and switching as they were; idempotent.
+    // Text mode, the keyboard as it was (or as the console normally has it, when it was found off)
+    // and switching in the kernel's hands; idempotent.
     void Release();
 
     // Readable when the kernel asks to switch away or tells that the terminal is back.
@@ -47,7 +49,6 @@ private:
 
     int fd_;
     int number_;
-    int savedKeyboardMode_ = 0;
     bool taken_ = false;
 };
 

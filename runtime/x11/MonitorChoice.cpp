@@ -39,16 +39,20 @@ std::optional<std::size_t> MonitorUnderPointer(
     return PrimaryOrFirst(monitors);
 }
 
-std::optional<std::size_t> SameMonitorAfterChange(std::span<const MonitorArea> monitors, const MonitorArea& shown)
+std::optional<std::size_t> SameMonitorAfterChange(std::span<const MonitorArea> monitors, std::uint32_t name,
+    const MonitorArea& shown, int screenWidth, int screenHeight)
 {
-    if (shown.name != 0)
+    if (name != 0)
         for (std::size_t i = 0; i < monitors.size(); ++i)
-            if (monitors[i].name == shown.name && HasPixels(monitors[i]))
+            if (monitors[i].name == name && HasPixels(monitors[i]))
                 return i;
-    const long long centreX = shown.x + shown.width / 2;
-    const long long centreY = shown.y + shown.height / 2;
-    if (auto holding = Holding(monitors, static_cast<int>(centreX), static_cast<int>(centreY)))
+    const int centreX = shown.x + shown.width / 2;
+    const int centreY = shown.y + shown.height / 2;
+    if (auto holding = Holding(monitors, centreX, centreY))
         return holding;
+    const MonitorArea screen { .width = screenWidth, .height = screenHeight };
+    if (screen.Contains(centreX, centreY))
+        return std::nullopt;
     return PrimaryOrFirst(monitors);
 }
 

@@ -29,9 +29,12 @@ struct MonitorArea {
 [[nodiscard]] std::optional<std::size_t> MonitorUnderPointer(
     std::span<const MonitorArea> monitors, std::optional<std::pair<int, int>> pointer);
 
-// The monitor that is the same one as `shown` after the monitors changed: the one of the same
-// name, else the one holding the centre of where the window was, else the primary or first.
-[[nodiscard]] std::optional<std::size_t> SameMonitorAfterChange(
-    std::span<const MonitorArea> monitors, const MonitorArea& shown);
+// Where the window shown on `shown` goes after the monitors changed, on a root window of that
+// size: to the monitor named `name` (the one it started on) wherever it is now, else to the one
+// holding the centre of where the window was. Empty when neither is there and that centre is still
+// on the screen: the window stays, so that a monitor defined again finds it there. Else the
+// primary or first; empty when there is no monitor at all.
+[[nodiscard]] std::optional<std::size_t> SameMonitorAfterChange(std::span<const MonitorArea> monitors,
+    std::uint32_t name, const MonitorArea& shown, int screenWidth, int screenHeight);
 
 }

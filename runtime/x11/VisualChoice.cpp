@@ -7,35 +7,52 @@ namespace runtime {
 
 namespace {
 
-// The shift of an 8-bit channel mask on a byte boundary.
-std::optional<int> ByteShift(std::uint32_t mask)
+struct Channel {
+    int shift;
+    int bits;
+};
+
+// A channel's place in the pixel: a mask of one run of bits, at most 16 of them.
+std::optional<Channel> ChannelOf(std::uint32_t mask)
 {
-    const int shift = std::countr_zero(mask);
-    if (mask == 0 || shift % 8 != 0 || mask >> shift != 0xFFu)
+    if (mask == 0)
         return std::nullopt;
-    return shift;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::countr_one(mask >> shift);
+    if (mask >> shift >> bits != 0 || bits > 16)
+        return std::nullopt;
+    return Channel { shift, bits };
 }
 
 std::optional<ChosenVisual> Exact(const VisualOffer& offer, bool mostSignificantFirst)
 {
-    if (offer.visualClass != trueColorClass || (offer.depth != 24 && offer.depth != 32) || offer.bitsPerPixel != 32)
+    const int bytesPerPixel = offer.bitsPerPixel / 8;
+    if (offer.visualClass != trueColorClass || offer.bitsPerPixel % 8 != 0 || bytesPerPixel < 2 || bytesPerPixel > 4)
         return std::nullopt;
-    const auto red = ByteShift(offer.redMask);
-    const auto green = ByteShift(offer.greenMask);
-    const auto blue = ByteShift(offer.blueMask);
-    if (!red || !green || !blue || *red == *green || *green == *blue || *red == *blue)
+    const auto red = ChannelOf(offer.redMask);
+    const auto green = ChannelOf(offer.greenMask);
+    const auto blue = ChannelOf(offer.blueMask);
+    if (!red || !green || !blue || (offer.redMask & offer.greenMask) || (offer.greenMask & offer.blueMask)
+        || (offer.redMask & offer.blueMask)
+        || (offer.depth < 32 && ((offer.redMask | offer.greenMask | offer.blueMask) >> offer.depth) != 0))
         return std::nullopt;
-    // The canvas holds words in this machine's byte order; a server that reads them in the other
-    // order sees each byte mirrored.
+    const PixelFormat values { red->shift, green->shift, blue->shift, red->bits, green->bits, blue->bits };
+    // The frame holds pixels in this machine's byte order. A server that reads them in the other
+    // order sees each byte of a 32-bit word mirrored, which only channels of whole bytes survive.
     const bool mirrored = mostSignificantFirst != (std::endian::native == std::endian::big);
-    const auto place = [mirrored](int shift) { return mirrored ? 24 - shift : shift; };
-    return ChosenVisual { offer.id, offer.depth, { place(*red), place(*green), place(*blue) },
-        { *red, *green, *blue } };
+    if (!mirrored)
+        return ChosenVisual { offer.id, offer.depth, bytesPerPixel, offer.scanlinePad, values, values };
+    const bool wholeBytes = bytesPerPixel == 4 && red->bits == 8 && green->bits == 8 && blue->bits == 8
+        && red->shift % 8 == 0 && green->shift % 8 == 0 && blue->shift % 8 == 0;
+    if (!wholeBytes)
+        return std::nullopt;
+    const PixelFormat inMemory { 24 - red->shift, 24 - green->shift, 24 - blue->shift };
+    return ChosenVisual { offer.id, offer.depth, bytesPerPixel, offer.scanlinePad, inMemory, values };
 }
 
 std::string Refusal(const VisualOffer* byDefault)
 {
-    const std::string tail = " cannot show the test colours exactly; 24 or 32 bits of TrueColor are needed";
+    const std::string tail = " cannot show the test colours exactly; TrueColor of 16 to 32 bits is needed";
     if (!byDefault)
         return "the display's colour format" + tail;
     if (byDefault->visualClass != trueColorClass)
@@ -57,13 +74,21 @@ std::variant<ChosenVisual, std::string> ChooseVisual(
     // one, no window's pixels are sure to show as their own colours.
     if (byDefault && byDefault->visualClass != trueColorClass)
         return Refusal(byDefault);
-    if (byDefault && byDefault->depth == 24)
-        if (const auto chosen = Exact(*byDefault, imageMostSignificantFirst))
+    const auto eightBitsEach = [&](const VisualOffer& offer) -> std::optional<ChosenVisual> {
+        if (offer.depth != 24)
+            return std::nullopt;
+        const auto chosen = Exact(offer, imageMostSignificantFirst);
+        if (!chosen || chosen->pixelValues.redBits != 8 || chosen->pixelValues.greenBits != 8
+            || chosen->pixelValues.blueBits != 8)
+            return std::nullopt;
+        return chosen;
+    };
+    if (byDefault)
+        if (const auto chosen = eightBitsEach(*byDefault))
             return *chosen;
     for (const VisualOffer& offer : offers)
-        if (offer.depth == 24)
-            if (const auto chosen = Exact(offer, imageMostSignificantFirst))
-                return *chosen;
+        if (const auto chosen = eightBitsEach(offer))
+            return *chosen;
     if (byDefault)
         if (const auto chosen = Exact(*byDefault, imageMostSignificantFirst))
             return *chosen;

@@ -18,6 +18,7 @@ struct VisualOffer {
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
+    std::uint8_t scanlinePad = 32; // bits each row of an image of this depth is padded to
 };
 
 inline constexpr std::uint8_t trueColorClass = 4;
@@ -25,15 +26,20 @@ inline constexpr std::uint8_t trueColorClass = 4;
 struct ChosenVisual {
     std::uint32_t id = 0;
     std::uint8_t depth = 0;
-    PixelFormat format;      // of the words in the frame's memory
+    int bytesPerPixel = 4;   // of an image of this depth: 2, 3 or 4
+    int scanlinePad = 32;    // bits each row of an image is padded to
+    PixelFormat format;      // of the 32-bit words the frame is drawn in
     PixelFormat pixelValues; // of a pixel value in a request (a fill colour)
 };
 
-// A visual whose pixels show the test colours exactly: TrueColor, 8 bits a channel on byte
-// boundaries, 32 bits a pixel. The screen's default visual when it is one; else a visual of
-// depth 24 (a depth-32 visual carries alpha, which a compositor may blend). None when the default
-// visual is not TrueColor, whose colour map then stands between every pixel and the screen.
-// Otherwise the reason in words. `imageMostSignificantFirst`: the server reads image words big-endian.
+// A visual whose pixels show the test colours exactly: TrueColor, each channel one run of bits
+// (5-6-5 at depth 16, 10 bits each at depth 30: their ends are exact), 2, 3 or 4 bytes a pixel. A
+// visual of depth 24 with 8 bits a channel first, the default one if it is one (it shows every
+// colour as it is); else the screen's default visual; a depth-32 visual, which carries alpha that
+// a compositor may blend, only when nothing else is offered. None when the default visual is not
+// TrueColor, whose colour map then stands between every pixel and the screen. Otherwise the
+// reason in words. `imageMostSignificantFirst`: the server reads image words big-endian, which
+// only 8-bit channels in 32-bit pixels are shown through.
 [[nodiscard]] std::variant<ChosenVisual, std::string> ChooseVisual(
     std::uint32_t defaultVisual, std::span<const VisualOffer> offers, bool imageMostSignificantFirst);
 

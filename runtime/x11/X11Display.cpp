@@ -27,12 +27,15 @@ std::vector<VisualOffer> VisualsOf(const xcb_setup_t* setup, const xcb_screen_t&
     std::vector<VisualOffer> offers;
     for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths)) {
         std::uint8_t bitsPerPixel = 0;
+        std::uint8_t scanlinePad = 32;
         for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats))
-            if (formats.data->depth == depths.data->depth)
+            if (formats.data->depth == depths.data->depth) {
                 bitsPerPixel = formats.data->bits_per_pixel;
+                scanlinePad = formats.data->scanline_pad;
+            }
         for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
             offers.push_back({ visuals.data->visual_id, visuals.data->_class, depths.data->depth, bitsPerPixel,
-                visuals.data->red_mask, visuals.data->green_mask, visuals.data->blue_mask });
+                visuals.data->red_mask, visuals.data->green_mask, visuals.data->blue_mask, scanlinePad });
     }
     return offers;
 }
@@ -133,6 +136,9 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     xcb_prefetch_extension_data(connection, &xcb_shm_id);
     xcb_prefetch_maximum_request_length(connection);
     const auto pointerCookie = xcb_query_pointer(connection, screen.root);
+    const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screenNumber);
+    const auto compositorAtom = xcb_intern_atom(
+        connection, 0, static_cast<std::uint16_t>(compositorSelection.size()), compositorSelection.c_str());
     display.atoms = atoms.Collect(inbox);
     const X11Atoms& named = display.atoms;
     const auto pointer = inbox.Await<xcb_query_pointer_reply_t>(pointerCookie.sequence);
@@ -154,6 +160,9 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
         shmVersion = xcb_shm_query_version(connection);
     const auto check = RootProperty(connection, screen.root, named.netSupportingWmCheck);
     const auto supported = RootProperty(connection, screen.root, named.netSupported);
+    std::optional<xcb_get_selection_owner_cookie_t> compositorOwner;
+    if (const auto atom = inbox.Await<xcb_intern_atom_reply_t>(compositorAtom.sequence))
+        compositorOwner = xcb_get_selection_owner(connection, atom->atom);
 
     bool randr15 = false;
     if (randrVersion) {
@@ -180,6 +189,16 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     display.windowManager = support.present;
     display.managerWindow = support.window;
     display.fullscreenMonitors = support.fullscreenMonitors;
+    if (compositorOwner)
+        if (const auto owner = inbox.Await<xcb_get_selection_owner_reply_t>(compositorOwner->sequence))
+            display.compositing = owner->owner != XCB_WINDOW_NONE;
+    if (display.compositing && support.present) {
+        // Which manager composites decides the window's kind (CompositorBypass.h).
+        const auto name = xcb_get_property(connection, 0, support.window, named.netWmName, named.utf8String, 0, 64);
+        if (const auto reply = inbox.Await<xcb_get_property_reply_t>(name.sequence))
+            display.managerName.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    }
     return display;
 }
 

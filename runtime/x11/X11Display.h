@@ -27,6 +27,8 @@ struct X11Display {
     bool windowManager = false;                   // an EWMH window manager runs
     xcb_window_t managerWindow = XCB_WINDOW_NONE; // the one it names, where it puts a focus nobody has
     bool fullscreenMonitors = false;              // and it places a full-screen window by monitor
+    std::string managerName;                      // the name it gives itself, when it composites
+    bool compositing = false;                     // a compositing manager runs
     bool sharedMemoryByFile = false;              // MIT-SHM 1.2 over a local socket
     std::uint8_t randrFirstEvent = 0;             // 0 without RandR
 };

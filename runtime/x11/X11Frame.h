@@ -17,7 +17,8 @@ namespace runtime {
 // The one frame-sized buffer the program draws into, and how it reaches the window: through
 // a shared-memory segment the X server mapped from the program's own file descriptor (MIT-SHM
 // 1.2, which no IPC namespace can mix up with another process's memory), or as plain image
-// requests within the server's request size limit.
+// requests within the server's request size limit. The program draws 32-bit pixels; where the
+// server's pixels are 2 or 3 bytes (depth 16), the frame is packed into an image of those first.
 class X11Frame {
 public:
     struct Target {
@@ -26,6 +27,8 @@ public:
         xcb_gcontext_t context;
         std::uint8_t depth;
         PixelFormat format;
+        int bytesPerPixel; // of the server's image: 2, 3 or 4
+        int scanlinePad;   // bits each of its rows is padded to
     };
 
     enum class Sharing {
@@ -59,12 +62,16 @@ public:
 
 private:
     void PutByRequests();
+    [[nodiscard]] bool Packed() const { return target_.bytesPerPixel != 4; }
 
     Target target_;
     int width_;
     int height_;
-    std::size_t bytes_;
-    std::uint32_t* pixels_ = nullptr;
+    std::size_t imagePitch_; // bytes from one row of the image to the next
+    std::size_t imageBytes_;
+    std::uint8_t* image_ = nullptr;    // what the server reads
+    std::uint32_t* drawing_ = nullptr; // what the program draws: the image itself in 32-bit pixels
+    std::size_t drawingBytes_ = 0;     // else memory of its own
     xcb_shm_seg_t segment_ = 0;
     std::optional<xcb_void_cookie_t> attach_;
 };

@@ -96,6 +96,18 @@ EventOf X11Inbox::Next(int timeoutMilliseconds)
     }
 }
 
+bool X11Inbox::HasEvent()
+{
+    if (!early_.empty())
+        return true;
+    if (EventOf event { xcb_poll_for_event(connection_) }) {
+        early_.push_back(std::move(event));
+        return true;
+    }
+    ThrowIfBroken();
+    return false;
+}
+
 void* X11Inbox::AwaitReply(unsigned sequence)
 {
     if (xcb_flush(connection_) <= 0)
@@ -108,9 +120,14 @@ void* X11Inbox::AwaitReply(unsigned sequence)
         ThrowIfBroken();
         return done;
     };
+    const auto answered = [&] {
+        if (!answeredThrough_ || static_cast<int>(sequence - *answeredThrough_) > 0)
+            answeredThrough_ = sequence;
+        return reply;
+    };
     for (;;) {
         if (arrived())
-            return reply;
+            return answered();
         // The reply may sit behind events: those are read and kept in order.
         if (EventOf event { xcb_poll_for_event(connection_) }) {
             early_.push_back(std::move(event));
@@ -119,7 +136,7 @@ void* X11Inbox::AwaitReply(unsigned sequence)
         ThrowIfBroken();
         // What the socket had is read by now, and the reply may have been in it.
         if (arrived())
-            return reply;
+            return answered();
         WaitForReplyData();
     }
 }
@@ -127,8 +144,10 @@ void* X11Inbox::AwaitReply(unsigned sequence)
 ReplyOf<xcb_generic_error_t> X11Inbox::AwaitCheck(xcb_void_cookie_t cookie)
 {
     // A request without a reply is known done once a later one is answered.
-    const xcb_get_input_focus_cookie_t later = xcb_get_input_focus(connection_);
-    (void)Await<xcb_get_input_focus_reply_t>(later.sequence);
+    if (!answeredThrough_ || static_cast<int>(cookie.sequence - *answeredThrough_) > 0) {
+        const xcb_get_input_focus_cookie_t later = xcb_get_input_focus(connection_);
+        (void)Await<xcb_get_input_focus_reply_t>(later.sequence);
+    }
     return ReplyOf<xcb_generic_error_t>(xcb_request_check(connection_, cookie)); // answered by now
 }
 

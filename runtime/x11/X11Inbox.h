@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace runtime {
 
@@ -32,13 +33,18 @@ public:
     // RuntimeError when the connection is broken.
     [[nodiscard]] EventOf Next(int timeoutMilliseconds);
 
+    // Whether Next(0) has an event at hand: one kept, one libxcb holds, or one the socket has
+    // (read without blocking).
+    [[nodiscard]] bool HasEvent();
+
     // The reply to request `sequence` (already sent: Await flushes), or null when it brought an
     // error. Events that arrive before it are kept for Next.
     template <typename Reply> [[nodiscard]] ReplyOf<Reply> Await(unsigned sequence)
     {
         return ReplyOf<Reply>(static_cast<Reply*>(AwaitReply(sequence)));
     }
-    // The error of a checked request without a reply; null when it succeeded.
+    // The error of a checked request without a reply; null when it succeeded. No round trip
+    // when a later request was answered already.
     [[nodiscard]] ReplyOf<xcb_generic_error_t> AwaitCheck(xcb_void_cookie_t cookie);
 
     [[nodiscard]] bool ExitSignalled() const { return exitSignalled_; }
@@ -53,7 +59,8 @@ private:
     void ThrowIfBroken() const;
 
     xcb_connection_t* connection_;
-    std::deque<EventOf> early_; // came while a reply was awaited
+    std::deque<EventOf> early_;               // came while a reply was awaited
+    std::optional<unsigned> answeredThrough_; // every request up to this one is answered
     bool exitSignalled_ = false;
 };
 

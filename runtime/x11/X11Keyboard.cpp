@@ -7,6 +7,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace runtime {
 
@@ -88,9 +89,20 @@ bool X11Keyboard::Handle(const xcb_generic_event_t& event)
 {
     if ((event.response_type & 0x7F) != firstEvent_)
         return false;
-    // Every XKB event has its own kind in the second byte.
-    const std::uint8_t kind = event.pad0;
-    if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY)
+    // Every XKB event shares one event code; the kind of each is in its xkbType.
+    union XkbEvent {
+        xcb_generic_event_t generic;
+        xcb_xkb_new_keyboard_notify_event_t newKeyboard;
+        xcb_xkb_map_notify_event_t map;
+        struct {
+            std::uint8_t response_type;
+            std::uint8_t xkbType;
+        } any;
+    };
+    XkbEvent xkb;
+    static_assert(sizeof xkb >= sizeof(xcb_generic_event_t));
+    std::memcpy(&xkb, &event, sizeof(xcb_generic_event_t));
+    if (xkb.any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkb.any.xkbType == XCB_XKB_MAP_NOTIFY)
         Load();
     return true;
 }

@@ -103,7 +103,7 @@ void DescribeWindow(xcb_connection_t* connection, xcb_window_t window, const X11
         Set(connection, window, atoms.wmClientMachine, XCB_ATOM_STRING, 8, std::strlen(host), host);
 }
 
-void AskForFullScreen(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
+void AskForFullScreenState(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, bool fullScreen)
 {
     SendToRoot(connection, screen, window, atoms.netWmState, fullScreen ? 1 : 0, atoms.netWmStateFullscreen, 0,

@@ -25,7 +25,7 @@ void DescribeWindow(xcb_connection_t* connection, xcb_window_t window, const X11
     const DesignedProperties& properties, const WindowPlace& place, bool fullScreen);
 
 // EWMH client messages to the root window, for a mapped window.
-void AskForFullScreen(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
+void AskForFullScreenState(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, bool fullScreen);
 void AskForFullScreenMonitor(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, std::uint32_t monitorIndex);

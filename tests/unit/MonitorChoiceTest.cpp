@@ -62,22 +62,35 @@ TEST(MonitorUnderPointer, SkipsMonitorsWithoutPixelsAndFallsBackToTheFirstWithou
 TEST(SameMonitorAfterChange, IsFoundByNameWhereverItWentElseByWhereTheWindowWas)
 {
     const MonitorArea shownOnB = threeMonitors[1];
+    const auto after = [&](const std::vector<MonitorArea>& monitors, int screenWidth = 2304, int screenHeight = 1880) {
+        return SameMonitorAfterChange(monitors, shownOnB.name, shownOnB, screenWidth, screenHeight);
+    };
 
     std::vector<MonitorArea> moved = threeMonitors;
     moved[1].x = 1920;
     moved[1].width = 2560;
     moved[1].height = 1440;
-    EXPECT_EQ(SameMonitorAfterChange(moved, shownOnB), 1u) << "B moved and grew";
+    EXPECT_EQ(after(moved, 4480), 1u) << "B moved and grew";
 
     std::vector<MonitorArea> reordered { threeMonitors[2], threeMonitors[1], threeMonitors[0] };
-    EXPECT_EQ(SameMonitorAfterChange(reordered, shownOnB), 1u) << "listed in another order";
+    EXPECT_EQ(after(reordered), 1u) << "listed in another order";
 
-    // B gone: the monitor that now holds the middle of where the window was, else the primary.
+    // B gone: the monitor that now holds the middle of where the window was.
     std::vector<MonitorArea> widened { threeMonitors[0], threeMonitors[2] };
     widened[0].width = 2304;
-    EXPECT_EQ(SameMonitorAfterChange(widened, shownOnB), 0u);
+    EXPECT_EQ(after(widened), 0u);
+    // None holds it and it is still on the screen: the window stays, waiting for B.
     const std::vector<MonitorArea> withoutB { threeMonitors[2], threeMonitors[0] };
-    EXPECT_EQ(SameMonitorAfterChange(withoutB, shownOnB), 1u) << "the primary";
+    EXPECT_EQ(after(withoutB), std::nullopt) << "moved to another monitor while its own is being defined again";
+    // Off a screen that shrank to A alone: the primary.
+    EXPECT_EQ(after({ threeMonitors[0] }, 1280, 800), 0u) << "the primary";
+
+    // B defined again elsewhere is found by its name, even from the place the window waited in.
+    std::vector<MonitorArea> definedAgain { threeMonitors[0], threeMonitors[2], threeMonitors[1] };
+    definedAgain[2].x = 800;
+    definedAgain[2].width = 800;
+    definedAgain[2].height = 600;
+    EXPECT_EQ(SameMonitorAfterChange(definedAgain, shownOnB.name, threeMonitors[0], 2304, 1880), 2u);
 
     // The whole screen, named by nothing, after a change of resolution.
     const MonitorArea wholeScreen {
@@ -86,7 +99,8 @@ TEST(SameMonitorAfterChange, IsFoundByNameWhereverItWentElseByWhereTheWindowWas)
     const std::vector<MonitorArea> smaller {
         { .name = 0, .x = 0, .y = 0, .width = 800, .height = 600, .widthMillimetres = 0, .primary = true }
     };
-    EXPECT_EQ(SameMonitorAfterChange(smaller, wholeScreen), 0u);
+    EXPECT_EQ(SameMonitorAfterChange(smaller, 0, wholeScreen, 800, 600), 0u);
+    EXPECT_EQ(SameMonitorAfterChange({}, 0, wholeScreen, 800, 600), std::nullopt) << "no monitor at all";
 }
 
 } // namespace

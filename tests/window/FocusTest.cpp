@@ -4,10 +4,12 @@
 // dropped to nothing, a window manager started after it. No click is needed to get Space and
 // Escape back; and a click that does bring the focus back still advances a screen.
 
+#include "harness/Desktop.h"
 #include "harness/ExpectedScreens.h"
 #include "harness/ProgramOnDesktop.h"
 #include "harness/WindowControl.h"
 
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -20,33 +22,6 @@ using namespace window_test;
 namespace {
 
 constexpr ScreenSize screenSize { 320, 240 };
-
-// Every window titled "Form1" at the top of the tree or one or two levels down (in frames).
-std::vector<Window> ProgramWindows(XClient& client)
-{
-    std::vector<Window> found;
-    std::function<void(Window, int)> walk = [&](Window parent, int levels) {
-        Window root = 0, above = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(client.Raw(), parent, &root, &above, &children, &count))
-            return;
-        for (unsigned i = 0; i < count; ++i) {
-            char* name = nullptr;
-            if (XFetchName(client.Raw(), children[i], &name) && name) {
-                if (std::string(name) == "Form1")
-                    found.push_back(children[i]);
-                XFree(name);
-            }
-            if (levels > 1)
-                walk(children[i], levels - 1);
-        }
-        if (children)
-            XFree(children);
-    };
-    walk(DefaultRootWindow(client.Raw()), 3);
-    return found;
-}
 
 // True while the keyboard focus is on window or on a window inside it.
 bool FocusIsOn(XClient& client, Window window)
@@ -76,7 +51,7 @@ void SecondCopyStartedAndQuit(ProgramOnDesktop& desktop, Window first)
     ProgramUnderTest second(desktop.server.DisplayName());
     std::optional<Window> window;
     ASSERT_TRUE(WaitUntil([&] {
-        for (const Window candidate : ProgramWindows(desktop.client))
+        for (const Window candidate : FindWindowsTitled(desktop.client, "Form1"))
             if (candidate != first && IsMapped(desktop.client, candidate))
                 window = candidate;
         return window && FocusIsOn(desktop.client, *window);
@@ -206,5 +181,87 @@ TEST_P(FocusTest, AClickStillAdvancesOnce)
     desktop.client.TapKey(XK_space);
     EXPECT_TRUE(desktop.WaitForScreen(Solid(black)));
     desktop.client.PressButton(3);
+    EXPECT_TRUE(desktop.program->EndsWith(ExitStatus::Code(0)));
+}
+
+namespace {
+
+// A window of the test's own that no manager takes in hand, mapped over part of the screen at
+// once; destroyed with this.
+class UnmanagedWindow {
+public:
+    UnmanagedWindow(XClient& client, Rect area, Rgb colour)
+        : display_(client.Raw())
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = colour; // the server's visual here is 8 bits a channel in RGB order
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), area.x, area.y,
+            static_cast<unsigned>(area.size.width), static_cast<unsigned>(area.size.height), 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+    }
+    ~UnmanagedWindow()
+    {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+    }
+    UnmanagedWindow(const UnmanagedWindow&) = delete;
+    UnmanagedWindow& operator=(const UnmanagedWindow&) = delete;
+
+private:
+    Display* display_;
+    Window window_;
+};
+
+void SetNoActiveWindow(XClient& client)
+{
+    Display* display = client.Raw();
+    const long none = None;
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&none), 1);
+    XSync(display, False);
+}
+
+} // namespace
+
+// The manager names no active window while the focus is still on another window, and then
+// moves the focus to its own window, which tells the program nothing: only a program that
+// looks at the focus again finds that nobody holds it now. The test plays the manager itself
+// (openbox is stopped meanwhile), so that each step comes in this order.
+TEST(FocusLookedAtAgainTest, AFocusPassingThroughAnotherWindowToNobodyIsTakenBack)
+{
+    ProgramOnDesktop desktop { { .size = screenSize, .manager = Manager::Openbox, .server = {}, .program = {} } };
+    ASSERT_TRUE(desktop.WaitForScreen(Solid(red)));
+    const auto window = desktop.WaitForMappedWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitUntil([&] { return FocusIsOn(desktop.client, *window); })) << "the program did not take the focus";
+    Advance(desktop.client, model::advancesToPattern);
+    const ScreenImage pattern = PatternImage(screenSize, screenSize);
+    ASSERT_TRUE(desktop.WaitForScreen(SameAs(pattern)));
+    const Window managersOwn = WindowManagerWindow(desktop.client);
+    ASSERT_NE(managersOwn, None);
+
+    {
+        const Suspended openbox(desktop.manager->Pid());
+        OtherWindow onItsWay(desktop.client);
+        XSetInputFocus(desktop.client.Raw(), onItsWay.Id(), RevertToPointerRoot, CurrentTime);
+        SetNoActiveWindow(desktop.client);
+        // The program handles its events in order: once it has drawn again what this window
+        // covered, it has seen that no window is active, and found the focus on another.
+        {
+            const UnmanagedWindow cover(
+                desktop.client, { 0, 0, { screenSize.width / 2, screenSize.height / 2 } }, 0x123456);
+        }
+        ASSERT_TRUE(desktop.WaitForScreen(SameAs(pattern))) << "the program did not draw the uncovered part again";
+        XSetInputFocus(desktop.client.Raw(), managersOwn, RevertToPointerRoot, CurrentTime);
+        XSync(desktop.client.Raw(), False);
+        EXPECT_TRUE(WaitUntil([&] { return FocusIsOn(desktop.client, *window); }))
+            << "the program did not take back the focus nobody holds";
+    }
+    desktop.client.TapKey(XK_space);
+    EXPECT_TRUE(desktop.WaitForScreen(Solid(red))) << "Space did not reach the program";
+    desktop.client.TapKey(XK_Escape);
     EXPECT_TRUE(desktop.program->EndsWith(ExitStatus::Code(0)));
 }

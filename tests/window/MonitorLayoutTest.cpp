@@ -128,6 +128,34 @@ TEST(FullScreenStateTest, TakenAwayRightAfterMappingComesBack)
     EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
 }
 
+// The manager drops the full-screen state of a window it has laid out full screen already, as
+// a user's key binding or another program's request has it do: the program asks for it again.
+// The drop is seen to have been handled before the state is looked at, so that a program that
+// never asks again cannot pass.
+TEST(FullScreenStateTest, DroppedOnceItWasHeldIsAskedForAgain)
+{
+    OnMonitors run(layouts[0].monitors, 1, true);
+    ASSERT_TRUE(run.WaitForScreen(0));
+    const auto window = FindProgramWindow(run.client);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitUntil([&] { return HasFullScreenState(run.client, *window); }));
+
+    // Twice: a program that asks again only once does not keep its window full screen.
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE("drop " + std::to_string(drop));
+        RemoveFullScreenState(run.client, *window);
+        WaitForWindowManager(run.client);
+        ASSERT_TRUE(WaitUntil([&] { return HasFullScreenState(run.client, *window); }))
+            << "the program did not ask again for the full-screen state";
+        EXPECT_TRUE(WaitUntil([&] { return PlaceOnScreen(run.client, *window) == run.monitor; }));
+        EXPECT_TRUE(run.WaitForScreen(0));
+    }
+    run.client.TapKey(XK_space);
+    EXPECT_TRUE(run.WaitForScreen(1));
+    run.client.TapKey(XK_Escape);
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+}
+
 namespace {
 
 struct MonitorChange {

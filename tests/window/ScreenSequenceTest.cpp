@@ -37,7 +37,9 @@ class ScreenRingTest : public testing::TestWithParam<RingCase> { };
 std::vector<RingCase> RingCases()
 {
     std::vector<RingCase> cases;
-    for (const ScreenSize size : { ScreenSize { 1024, 768 }, ScreenSize { 1023, 767 } })
+    // At 1025x769 the circle's radius is 384.5 device pixels, which rounds to 384 (half to even)
+    // and not to 385; at 1023x767 both roundings give 384.
+    for (const ScreenSize size : { ScreenSize { 1024, 768 }, ScreenSize { 1023, 767 }, ScreenSize { 1025, 769 } })
         for (const AdvanceInput& advance : advanceInputs)
             cases.push_back({ size, advance });
     return cases;

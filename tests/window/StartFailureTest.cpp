@@ -162,7 +162,9 @@ TEST(StartFailureTest, ADisplayThatHangsUpAtOnce)
 
 class UnusableDepthTest : public testing::TestWithParam<int> { };
 
-INSTANTIATE_TEST_SUITE_P(Depths, UnusableDepthTest, testing::Values(8, 15, 16, 30),
+// At depth 8 Xvfb's default visual is PseudoColor, whose colour map stands between every pixel
+// and the screen. (Depths 15, 16 and 30 show the test colours exactly: ColourDepthTest.)
+INSTANTIATE_TEST_SUITE_P(Depths, UnusableDepthTest, testing::Values(8),
     [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "bits"; });
 
 TEST_P(UnusableDepthTest, SaysTheDepthCannotShowTheColours)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +21,22 @@ using window_test::Deadline;
 
 std::string Describe(const MachineSetup& setup)
 {
-    return std::string(setup.display == Display::Bochs ? "bochs " : "virtio-gpu ") + window_test::Describe(setup.size);
+    switch (setup.display) {
+    case Display::Bochs:
+        return "bochs " + window_test::Describe(setup.size);
+    case Display::VirtioGpu:
+        return "virtio-gpu " + window_test::Describe(setup.size);
+    case Display::Ramfb:
+        return "ramfb on UEFI";
+    case Display::StdVgaWithoutDriver:
+        return "std VGA on UEFI without its driver";
+    case Display::Vesa:
+        return "vesafb " + window_test::Describe(setup.size) + " at " + std::to_string(setup.vesaBitsPerPixel) + " bpp";
+    }
+    return "unknown";
 }
+
+bool HasDrmDevice(Display display) { return display == Display::Bochs || display == Display::VirtioGpu; }
 
 std::string TestName(const MachineSetup& setup)
 {
@@ -64,15 +79,43 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
     const std::string width = std::to_string(setup.size.width);
     const std::string height = std::to_string(setup.size.height);
     std::string display;
-    if (setup.display == Display::Bochs) {
+    std::string kernelLine = "console=ttyS0 quiet panic=-1 consoleblank=0";
+    // The plain kernel boots straight from QEMU; UEFI firmware needs the compressed one, which
+    // carries its EFI stub.
+    std::string kernel = image + "/kernel/vmlinux";
+    std::vector<std::string> firmware;
+    switch (setup.display) {
+    case Display::Bochs:
         display = "bochs-display,id=screen,xres=" + width + ",yres=" + height;
         // Without room for the frame and a high enough refresh limit, QEMU drops large modes.
         if (setup.size.width * setup.size.height > 1920 * 1200)
             display += ",vgamem=128M,refresh_rate=50000";
-    } else {
+        break;
+    case Display::VirtioGpu:
         display = "virtio-gpu-pci,id=screen,xres=" + width + ",yres=" + height;
+        break;
+    case Display::Ramfb:
+        display = "ramfb,id=screen";
+        break;
+    case Display::StdVgaWithoutDriver:
+        display = "VGA,id=screen,xres=" + width + ",yres=" + height;
+        kernelLine += " modprobe.blacklist=bochs";
+        break;
+    case Display::Vesa:
+        if (setup.size != ScreenSize { 1024, 768 } || (setup.vesaBitsPerPixel != 16 && setup.vesaBitsPerPixel != 24))
+            throw std::runtime_error("vesafb is made at 1024x768 and 16 or 24 bits a pixel only");
+        display = "VGA,id=screen";
+        // The VESA BIOS's numbers for 1024x768 at 16 and 24 bits a pixel.
+        kernelLine
+            += std::string(" modprobe.blacklist=bochs vga=") + (setup.vesaBitsPerPixel == 16 ? "0x317" : "0x318");
+        break;
     }
-    return {
+    // The compressed kernel also for vga=, which its real-mode set-up code carries out.
+    if (!HasDrmDevice(setup.display))
+        kernel = image + "/kernel/vmlinuz";
+    if (setup.display == Display::Ramfb || setup.display == Display::StdVgaWithoutDriver)
+        firmware = { "-bios", "/usr/share/ovmf/OVMF.fd" };
+    std::vector<std::string> command {
         "/usr/bin/qemu-system-x86_64",
         "-accel",
         "tcg", // KVM is not usable on the machines the tests run on
@@ -88,11 +131,11 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         "none",
         "-no-reboot",
         "-kernel",
-        image + "/kernel/vmlinux",
+        kernel,
         "-initrd",
         image + "/initramfs.cpio",
         "-append",
-        "console=ttyS0 quiet panic=-1 consoleblank=0",
+        kernelLine,
         "-device",
         display,
         "-device",
@@ -106,6 +149,13 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         "-qmp",
         "unix:" + directory + "/qmp,server=on,wait=off",
     };
+    command.insert(command.end(), firmware.begin(), firmware.end());
+    if (setup.resizable) {
+        if (setup.display != Display::VirtioGpu)
+            throw std::runtime_error("only virtio-gpu follows its VNC client's size");
+        command.insert(command.end(), { "-vnc", "unix:" + directory + "/vnc" });
+    }
+    return command;
 }
 
 } // namespace
@@ -122,19 +172,30 @@ ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
         .environment = window_test::EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY" }),
     });
 
-    const Deadline deadline { guestPatience };
-    qmp_ = ConnectWhenListening(directory_ + "/qmp", deadline);
-    control_ = ConnectWhenListening(directory_ + "/control", deadline);
-    ReadLine(qmp_, qmpBuffer_, deadline); // the greeting
-    Qmp(R"({"execute":"qmp_capabilities"})");
-    for (;;) {
-        const std::string line = ReadLine(control_, controlBuffer_, deadline);
-        if (line == "@@ready")
-            break;
+    try {
+        const Deadline deadline { guestPatience };
+        qmp_ = ConnectWhenListening(directory_ + "/qmp", deadline);
+        control_ = ConnectWhenListening(directory_ + "/control", deadline);
+        ReadLine(qmp_, qmpBuffer_, deadline); // the greeting
+        Qmp(R"({"execute":"qmp_capabilities"})");
+        // UEFI firmware writes its screen's escape sequences on every serial port, the line
+        // included.
+        while (!ReadLine(control_, controlBuffer_, deadline).ends_with("@@ready")) { }
+        if (!HasDrmDevice(setup.display)) {
+            if (Run("[ ! -e /dev/dri/card0 ]").status != 0)
+                throw std::runtime_error("a DRM driver took the frame buffer's display");
+            // As the display shows it: the mode the firmware or the kernel's set-up code chose.
+            setup_.size = Screen().Size();
+        }
+    } catch (...) {
+        Shutdown();
+        throw;
     }
 }
 
-ConsoleMachine::~ConsoleMachine()
+ConsoleMachine::~ConsoleMachine() { Shutdown(); }
+
+void ConsoleMachine::Shutdown()
 {
     // QEMU drops what the guest has not read yet when the socket closes: keep it open until the end.
     if (control_ >= 0) {
@@ -143,14 +204,19 @@ ConsoleMachine::~ConsoleMachine()
         } catch (const std::exception&) {
         }
     }
-    if (qemu_ && !qemu_->WaitForExit(milliseconds { 10'000 }))
+    // A guest that does not power off at once has hung; nothing in it is needed any more.
+    constexpr milliseconds poweroffPatience { 10'000 };
+    if (qemu_ && !qemu_->WaitForExit(poweroffPatience))
         qemu_->Stop(SIGTERM);
     if (control_ >= 0)
         close(control_);
     if (qmp_ >= 0)
         close(qmp_);
+    if (vnc_ >= 0)
+        close(vnc_);
+    control_ = qmp_ = vnc_ = -1;
     qemu_.reset();
-    for (const char* name : { "/kernel.log", "/control", "/qmp", "/screen.ppm" })
+    for (const char* name : { "/kernel.log", "/control", "/qmp", "/vnc", "/screen.ppm" })
         unlink((directory_ + name).c_str());
     rmdir(directory_.c_str());
 }
@@ -159,7 +225,8 @@ void ConsoleMachine::Send(int fd, const std::string& text)
 {
     std::size_t sent = 0;
     while (sent < text.size()) {
-        const ssize_t n = write(fd, text.data() + sent, text.size() - sent);
+        // No SIGPIPE when QEMU has gone: the error says so instead.
+        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -180,6 +247,12 @@ std::string ConsoleMachine::ReadLine(int fd, std::string& buffer, const Deadline
         }
         if (deadline.Passed())
             throw std::runtime_error("the virtual machine stopped answering; its kernel said:\n" + KernelLog());
+        // A kernel panic or the end of the guest's init ends QEMU (-no-reboot, panic=-1).
+        if (const auto status = qemu_->Poll()) {
+            std::ostringstream said;
+            said << "the virtual machine ended (" << *status << "); its kernel said:\n" << KernelLog();
+            throw std::runtime_error(said.str());
+        }
         pollfd wait { fd, POLLIN, 0 };
         if (poll(&wait, 1, 100) <= 0)
             continue;
@@ -288,6 +361,88 @@ void ConsoleMachine::MoveMouse(int dx, int dy)
 {
     Qmp(R"({"execute":"input-send-event","arguments":{"events":[{"type":"rel","data":{"axis":"x","value":)"
         + std::to_string(dx) + R"(}},{"type":"rel","data":{"axis":"y","value":)" + std::to_string(dy) + "}}]}}");
+}
+
+namespace {
+
+void ReadExactly(int fd, void* data, std::size_t size, const Deadline& deadline)
+{
+    auto* bytes = static_cast<unsigned char*>(data);
+    while (size > 0) {
+        if (deadline.Passed())
+            throw std::runtime_error("QEMU's VNC server stopped answering");
+        pollfd wait { fd, POLLIN, 0 };
+        if (poll(&wait, 1, 100) <= 0)
+            continue;
+        const ssize_t n = read(fd, bytes, size);
+        if (n == 0)
+            throw std::runtime_error("QEMU's VNC server hung up");
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error(std::string("reading from QEMU's VNC server: ") + std::strerror(errno));
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void PutU16(std::string& out, unsigned value)
+{
+    out += static_cast<char>((value >> 8) & 0xFF);
+    out += static_cast<char>(value & 0xFF);
+}
+
+void PutU32(std::string& out, std::uint32_t value)
+{
+    PutU16(out, value >> 16);
+    PutU16(out, value & 0xFFFF);
+}
+
+} // namespace
+
+void ConsoleMachine::AskForSize(ScreenSize size)
+{
+    if (!setup_.resizable)
+        throw std::runtime_error("the machine has no VNC client");
+    const Deadline deadline { guestPatience };
+    if (vnc_ < 0) {
+        // RFB 3.8 with no security, a shared session, and the one encoding a resize needs.
+        vnc_ = ConnectWhenListening(directory_ + "/vnc", deadline);
+        char version[12];
+        ReadExactly(vnc_, version, sizeof version, deadline);
+        Send(vnc_, "RFB 003.008\n");
+        unsigned char count = 0;
+        ReadExactly(vnc_, &count, 1, deadline);
+        std::string types(count, '\0');
+        ReadExactly(vnc_, types.data(), types.size(), deadline);
+        if (types.find('\1') == std::string::npos)
+            throw std::runtime_error("QEMU's VNC server asks for security");
+        Send(vnc_, std::string(1, '\1'));
+        unsigned char result[4];
+        ReadExactly(vnc_, result, sizeof result, deadline);
+        Send(vnc_, std::string(1, '\1')); // ClientInit: shared
+        unsigned char init[24];
+        ReadExactly(vnc_, init, sizeof init, deadline);
+        std::string name(
+            (static_cast<std::size_t>(init[20]) << 24) | (init[21] << 16) | (init[22] << 8) | init[23], '\0');
+        ReadExactly(vnc_, name.data(), name.size(), deadline);
+        std::string encodings { 2, 0 }; // SetEncodings, padding
+        PutU16(encodings, 1);
+        PutU32(encodings, static_cast<std::uint32_t>(-308)); // ExtendedDesktopSize
+        Send(vnc_, encodings);
+    }
+    std::string request { static_cast<char>(251), 0 }; // SetDesktopSize, padding
+    PutU16(request, static_cast<unsigned>(size.width));
+    PutU16(request, static_cast<unsigned>(size.height));
+    request += std::string { 1, 0 }; // one screen, padding
+    PutU32(request, 0);              // its id
+    PutU16(request, 0);              // at 0,0
+    PutU16(request, 0);
+    PutU16(request, static_cast<unsigned>(size.width));
+    PutU16(request, static_cast<unsigned>(size.height));
+    PutU32(request, 0); // flags
+    Send(vnc_, request);
 }
 
 ScreenImage ConsoleMachine::Screen()

@@ -19,23 +19,47 @@ using window_test::ScreenCheck;
 using window_test::ScreenImage;
 using window_test::ScreenSize;
 
-enum class Display { Bochs, VirtioGpu };
+enum class Display {
+    Bochs,
+    VirtioGpu,
+    // UEFI firmware (OVMF) and a display with no DRM driver in the guest: the console runs on
+    // the frame buffer the firmware set up (efifb), and the guest has no /dev/dri.
+    Ramfb,
+    StdVgaWithoutDriver, // std VGA with its DRM driver (bochs) kept from loading
+    // std VGA, its DRM driver kept from loading, on BIOS firmware: the kernel sets a VESA mode
+    // at boot (vga=) and the console runs on vesafb, at 16 or 24 bits a pixel.
+    Vesa,
+};
 
 struct MachineSetup {
     Display display = Display::Bochs;
+    // The size the display is made with; the firmware picks it on the UEFI frame-buffer
+    // displays, where the machine reads it back once booted.
     ScreenSize size { 1024, 768 };
     int processors = 1;
+    int vesaBitsPerPixel = 16; // Vesa only: 16 or 24, at 1024x768
+    // VirtioGpu only: a VNC client of the display's, which can ask for another size while the
+    // machine runs (AskForSize).
+    bool resizable = false;
 };
 std::string Describe(const MachineSetup& setup); // "bochs 1024x768"
 std::string TestName(const MachineSetup& setup); // "bochs_1024x768"
+// Whether the guest has a DRM device, or only the firmware's frame buffer.
+bool HasDrmDevice(Display display);
 
 struct GuestResult {
     int status = -1;
     std::string output;
 };
 
-// How long a booting or busy emulated machine may take before it counts as hung.
+// How long a booting or busy emulated machine may take for one step (a boot, a command, a
+// screen to show) before it counts as hung. A machine that has ended (a kernel panic, its init
+// gone) is told at once, not after this.
 inline constexpr milliseconds guestPatience { 120'000 };
+// How long a program started in the machine may take to start, or to end once told to.
+inline constexpr milliseconds programPatience { 30'000 };
+// A patience as the whole seconds the guest's shell helpers (started, ended, gone) take.
+inline std::string GuestSeconds(milliseconds patience) { return std::to_string((patience.count() + 999) / 1000); }
 
 class ConsoleMachine {
 public:
@@ -47,6 +71,8 @@ public:
     ConsoleMachine& operator=(const ConsoleMachine&) = delete;
 
     [[nodiscard]] const MachineSetup& Setup() const { return setup_; }
+    // The display's size as the guest has it.
+    [[nodiscard]] ScreenSize Size() const { return setup_.size; }
 
     // Runs one shell command line in the guest (not on its console) and returns its output.
     GuestResult Run(const std::string& command, milliseconds timeout = guestPatience);
@@ -67,6 +93,10 @@ public:
     // Moves the mouse by dx, dy counts, as a hand on a relative mouse would.
     void MoveMouse(int dx, int dy);
 
+    // As the display's VNC client asks when its window is resized (SetDesktopSize): the guest's
+    // connector then offers that size as its mode, and the kernel tells of the change.
+    void AskForSize(ScreenSize size);
+
     [[nodiscard]] ScreenImage Screen();
     testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = guestPatience);
 
@@ -74,6 +104,8 @@ public:
     [[nodiscard]] std::string KernelLog() const;
 
 private:
+    // Powers the machine off (QEMU stopped if it does not end) and removes its folder.
+    void Shutdown();
     std::string Qmp(const std::string& command);
     void Send(int fd, const std::string& text);
     std::string ReadLine(int fd, std::string& buffer, const window_test::Deadline& deadline);
@@ -83,6 +115,7 @@ private:
     std::unique_ptr<window_test::ChildProcess> qemu_;
     int qmp_ = -1;
     int control_ = -1;
+    int vnc_ = -1;
     std::string qmpBuffer_;
     std::string controlBuffer_;
 };

@@ -14,6 +14,15 @@ std::string Trimmed(std::string text)
     return text;
 }
 
+// text as one word of the guest's shell.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::pair<int, int> ConsoleRowsColumns(ConsoleMachine& machine)
 {
     const GuestResult size = machine.Run("console_size");
@@ -30,11 +39,11 @@ std::pair<int, int> ConsoleRowsColumns(ConsoleMachine& machine)
 ConsoleRun::ConsoleRun(ConsoleMachine& machine, const std::string& command, const std::string& marker)
     : machine_(machine)
 {
-    machine_.Run("console_mark '" + marker + "'");
+    machine_.Run("console_mark " + Quoted(marker));
     if (machine_.Run("prepare " + command).status != 0)
         throw std::runtime_error("cannot prepare " + command);
     machine_.Type("t\n");
-    const std::string pid = Trimmed(machine_.Run("started 60").output);
+    const std::string pid = Trimmed(machine_.Run("started " + GuestSeconds(programPatience)).output);
     if (pid.empty())
         throw std::runtime_error("the console's shell did not start " + command);
     pid_ = std::stoi(pid);
@@ -54,12 +63,19 @@ ConsoleRun::~ConsoleRun()
 
 std::optional<int> ConsoleRun::WaitForExit(milliseconds timeout)
 {
-    const long seconds = (timeout.count() + 999) / 1000;
-    const std::string state = Trimmed(machine_.Run("ended " + std::to_string(seconds), timeout + guestPatience).output);
+    const std::string state = Trimmed(machine_.Run("ended " + GuestSeconds(timeout), timeout + guestPatience).output);
     if (!state.starts_with("exit "))
         return std::nullopt;
     ended_ = true;
     return std::stoi(state.substr(5));
+}
+
+testing::AssertionResult ConsoleRun::WaitUntilGone(milliseconds timeout)
+{
+    if (machine_.Run("gone " + GuestSeconds(timeout) + " " + std::to_string(pid_), timeout + guestPatience).status != 0)
+        return testing::AssertionFailure() << "the program still runs";
+    ended_ = true;
+    return testing::AssertionSuccess();
 }
 
 std::string ConsoleRun::Stderr() { return machine_.Run("cat /run/stderr").output; }
@@ -94,10 +110,38 @@ testing::AssertionResult ConsoleRun::WaitUntilHolds(const std::string& path, mil
     return testing::AssertionSuccess();
 }
 
+ConsoleState ReadConsoleState(ConsoleMachine& machine)
+{
+    ConsoleState state;
+    state.terminal = Trimmed(machine.Run("console_state terminal /dev/tty1").output);
+    if (HasDrmDevice(machine.Setup().display))
+        state.scanout = Trimmed(machine.Run("console_state scanout /dev/dri/card0").output);
+    return state;
+}
+
+testing::AssertionResult WaitForConsoleState(ConsoleMachine& machine, const ConsoleState& state)
+{
+    ConsoleState now;
+    if (window_test::WaitUntil([&] { return (now = ReadConsoleState(machine)) == state; }, programPatience))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the console is left with its terminal \"" << now.terminal
+                                       << "\" and its display showing \"" << now.scanout << "\"; it was \""
+                                       << state.terminal << "\" showing \"" << state.scanout << "\"";
+}
+
+testing::AssertionResult TypedCommandRuns(ConsoleMachine& machine)
+{
+    machine.Run("rm -f /run/typed");
+    machine.Type("typed\n");
+    if (window_test::WaitUntil([&] { return machine.Run("[ -e /run/typed ]").status == 0; }, programPatience))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "a command typed at the console's shell never ran";
+}
+
 ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker)
 {
     const ScreenImage unmarked = machine.Screen();
-    machine.Run("console_mark '" + marker + "'");
+    machine.Run("console_mark " + Quoted(marker));
     // Some displays show the console's text a moment later (virtio-gpu on the console's next
     // flush): the marked screen is the first that differs from before and stays.
     ScreenImage shown = machine.Screen();
@@ -108,7 +152,7 @@ ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker)
             shown = std::move(next);
             return settled;
         },
-        milliseconds { 30'000 }));
+        programPatience));
     return shown;
 }
 

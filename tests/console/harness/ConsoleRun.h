@@ -21,7 +21,10 @@ public:
 
     [[nodiscard]] int Pid() const { return pid_; }
     // The exit status once it has ended; nullopt if it still runs after timeout.
-    std::optional<int> WaitForExit(milliseconds timeout = milliseconds { 30'000 });
+    std::optional<int> WaitForExit(milliseconds timeout = programPatience);
+    // Waits for the program to be gone when what started it (the console's shell, the command
+    // that records its status) may have gone with it.
+    testing::AssertionResult WaitUntilGone(milliseconds timeout = programPatience);
     [[nodiscard]] std::string Stderr();
 
     // Waits for the screen to pass check while the program runs; fails at once if it ends.
@@ -41,6 +44,22 @@ ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker);
 
 // The text console's characters, one string a row.
 std::vector<std::string> ConsoleText(ConsoleMachine& machine);
+
+// What a program leaves behind on the console that the screen does not show: the terminal's
+// mode, keyboard mode and switching ("text unicode auto", as KDGETMODE, KDGKBMODE and
+// VT_GETMODE tell), and the frame the display's CRTC scans out ("ID WIDTHxHEIGHT"; empty on a
+// machine without a DRM device).
+struct ConsoleState {
+    std::string terminal;
+    std::string scanout;
+    friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
+};
+ConsoleState ReadConsoleState(ConsoleMachine& machine);
+// Waits until the console is in state again, as the console (or a program's guardian) may put
+// it back a moment after the program has ended.
+testing::AssertionResult WaitForConsoleState(ConsoleMachine& machine, const ConsoleState& state);
+// Types a command at the console's shell and waits until it has run.
+testing::AssertionResult TypedCommandRuns(ConsoleMachine& machine);
 
 // Passes when the console shows its text again: the first text row (the marker, not blank)
 // in the same pixels as before.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fetches the kernel that Debian's linux-image-amd64 depends on, unpacks it (never installs it)
-# and keeps what the console virtual machine boots: a plain vmlinux and the display, input and
-# virtio modules with a load order. Runs once per kernel version; later runs print the folder.
+# and keeps what the console virtual machine boots: a plain vmlinux (and the compressed image for
+# UEFI firmware) and the display, input and virtio modules with a load order. Runs once per
+# kernel version; later runs print the folder.
 # Usage: fetch-kernel.sh CACHE_DIR   -> prints CACHE_DIR/<version>
 set -euo pipefail
 cache=$(realpath -m "$1")
@@ -22,7 +23,7 @@ fi
 [[ -n "$package" ]] || { echo "fetch-kernel: linux-image-amd64 names no kernel package" >&2; exit 1; }
 release=${package#linux-image-}
 out="$cache/$release"
-if [[ -s "$out/vmlinux" && -s "$out/modules.load" ]]; then
+if [[ -s "$out/vmlinux" && -s "$out/vmlinuz" && -s "$out/modules.load" ]]; then
     echo "$out"
     exit 0
 fi
@@ -68,6 +69,8 @@ for path in "${order[@]}"; do
     basename "$path" >>"$out.new/modules.load"
 done
 mv "$work/vmlinux" "$out.new/vmlinux"
+# The compressed image as well, for UEFI firmware, which starts the kernel by its EFI stub.
+cp "$image" "$out.new/vmlinuz"
 rm -rf "$out"
 mv "$out.new" "$out"
 echo "$out"

@@ -41,15 +41,14 @@ Window WindowProperty(Display* display, Window window, Atom property)
     return value;
 }
 
-// The EWMH sign that a window manager runs: the root names a window that names itself.
+} // namespace
+
 bool WindowManagerAnnounced(Display* display)
 {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     const Window named = WindowProperty(display, DefaultRootWindow(display), check);
     return named != None && WindowProperty(display, named, check) == named;
 }
-
-} // namespace
 
 WindowManager::WindowManager(const std::string& display)
 {

@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay; // Xlib's Display, whose header would bring its macros to every includer
+
 namespace window_test {
+
+// The EWMH sign that a window manager runs: the root names a window that names itself
+// (_NET_SUPPORTING_WM_CHECK).
+[[nodiscard]] bool WindowManagerAnnounced(_XDisplay* display);
 
 // openbox managing the display while this lives; stopped by its pid.
 class WindowManager {
@@ -19,6 +25,8 @@ public:
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
+
+    [[nodiscard]] pid_t Pid() const { return process_->Pid(); }
 
 private:
     CaptureFile log_ { "openbox-log" };

@@ -79,6 +79,39 @@ void DefineMonitors(XClient& client, const std::vector<Rect>& monitors)
     }
 }
 
+void DeleteMonitor(XClient& client, char name)
+{
+    Display* display = client.Raw();
+    const std::string monitor(1, name);
+    const std::size_t before = ListMonitors(client).size();
+    XRRDeleteMonitor(display, DefaultRootWindow(display), XInternAtom(display, monitor.c_str(), False));
+    XSync(display, False);
+    if (!WaitUntil([&] { return ListMonitors(client).size() + 1 == before; }))
+        throw std::runtime_error("the X server still lists monitor " + monitor);
+}
+
+void AddMonitor(XClient& client, char name, Rect rect)
+{
+    Display* display = client.Raw();
+    const std::string monitor(1, name);
+    XRRMonitorInfo* info = XRRAllocateMonitor(display, 0);
+    info->name = XInternAtom(display, monitor.c_str(), False);
+    info->x = rect.x;
+    info->y = rect.y;
+    info->width = rect.size.width;
+    info->height = rect.size.height;
+    info->mwidth = Millimetres(rect.size.width);
+    info->mheight = Millimetres(rect.size.height);
+    XRRSetMonitor(display, DefaultRootWindow(display), info);
+    XRRFreeMonitors(info);
+    XSync(display, False);
+    if (!WaitUntil([&] {
+            const std::vector<Rect> listed = ListMonitors(client);
+            return std::find(listed.begin(), listed.end(), rect) != listed.end();
+        }))
+        throw std::runtime_error("the X server does not list monitor " + monitor + " at " + Describe(rect));
+}
+
 std::vector<Rect> ListMonitors(XClient& client)
 {
     int count = 0;

@@ -13,6 +13,13 @@ namespace window_test {
 // server lists exactly these. Throws std::runtime_error if it does not.
 void DefineMonitors(XClient& client, const std::vector<Rect>& monitors);
 
+// Deletes the monitor of that name (one of those DefineMonitors made), as `xrandr --delmonitor`
+// does, and returns once the server no longer lists it.
+void DeleteMonitor(XClient& client, char name);
+// Defines a monitor of that name holding no output, as `xrandr --setmonitor NAME geometry none`
+// does, and returns once the server lists it.
+void AddMonitor(XClient& client, char name, Rect rect);
+
 // The monitors the server lists now, in its order.
 [[nodiscard]] std::vector<Rect> ListMonitors(XClient& client);
 

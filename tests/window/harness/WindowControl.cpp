@@ -6,6 +6,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -104,30 +105,41 @@ void OtherWindow::Unmap()
 
 namespace {
 
-// Window managers put a client's window a level or two down, in frames of their own.
-std::optional<Window> FindTitledBelow(Display* display, Window parent, const char* title, int levels)
+// Window managers put a client's window a level or two down, in frames of their own. Every
+// window of that title, those nearer the top first; at most `wanted` of them.
+void FindTitledBelow(
+    Display* display, Window parent, const char* title, int levels, std::size_t wanted, std::vector<Window>& found)
 {
     Window root = 0, parent_returned = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, parent, &root, &parent_returned, &children, &count))
-        return std::nullopt;
+        return;
     std::unique_ptr<Window, FreeX> owned(children);
-    for (unsigned i = 0; i < count; ++i)
+    for (unsigned i = 0; i < count && found.size() < wanted; ++i)
         if (IsTitled(display, children[i], title))
-            return children[i];
+            found.push_back(children[i]);
     if (levels > 1)
-        for (unsigned i = 0; i < count; ++i)
-            if (auto found = FindTitledBelow(display, children[i], title, levels - 1))
-                return found;
-    return std::nullopt;
+        for (unsigned i = 0; i < count && found.size() < wanted; ++i)
+            FindTitledBelow(display, children[i], title, levels - 1, wanted, found);
 }
 
 } // namespace
 
 std::optional<Window> FindWindowTitled(XClient& client, const char* title)
 {
-    return FindTitledBelow(client.Raw(), DefaultRootWindow(client.Raw()), title, 3);
+    std::vector<Window> found;
+    FindTitledBelow(client.Raw(), DefaultRootWindow(client.Raw()), title, 3, 1, found);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+std::vector<Window> FindWindowsTitled(XClient& client, const char* title)
+{
+    std::vector<Window> found;
+    FindTitledBelow(client.Raw(), DefaultRootWindow(client.Raw()), title, 3, SIZE_MAX, found);
+    return found;
 }
 
 std::optional<Window> FindProgramWindow(XClient& client) { return FindWindowTitled(client, "Form1"); }
@@ -182,6 +194,52 @@ bool HasFullScreenState(XClient& client, Window window)
         return false;
     const auto* atoms = reinterpret_cast<const unsigned long*>(data);
     return std::find(atoms, atoms + count, fullScreen) != atoms + count;
+}
+
+namespace {
+
+std::optional<long> CardinalProperty(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actual, &format,
+            &count, &remaining, &data)
+        != Success)
+        return std::nullopt;
+    std::unique_ptr<unsigned char, FreeX> owned(data);
+    if (!data || format != 32 || count != 1)
+        return std::nullopt;
+    return *reinterpret_cast<const long*>(data);
+}
+
+} // namespace
+
+void WaitForWindowManager(XClient& client)
+{
+    Display* display = client.Raw();
+    const Window root = DefaultRootWindow(display);
+    const auto desktops = CardinalProperty(display, root, "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+    if (!desktops)
+        throw std::runtime_error("the window manager does not say how many desktops it has");
+    XEvent message {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = root;
+    message.xclient.message_type = XInternAtom(display, "_NET_NUMBER_OF_DESKTOPS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = *desktops + 1;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XSync(display, False);
+    if (!WaitUntil([&] { return CardinalProperty(display, root, "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL) != desktops; }))
+        throw std::runtime_error("the window manager did not handle a request for another desktop");
+}
+
+Window WindowManagerWindow(XClient& client)
+{
+    Display* display = client.Raw();
+    const auto named = CardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return named ? static_cast<Window>(*named) : None;
 }
 
 std::optional<Window> WaitForProgramWindow(XClient& client, milliseconds timeout)

@@ -6,6 +6,7 @@
 #include "harness/XClient.h"
 
 #include <optional>
+#include <vector>
 
 namespace window_test {
 
@@ -32,6 +33,8 @@ private:
 [[nodiscard]] std::optional<Window> FindProgramWindow(XClient& client);
 // The first window of that title found from the root down, frames included.
 [[nodiscard]] std::optional<Window> FindWindowTitled(XClient& client, const char* title);
+// Every window of that title at the top of the tree or in a frame, in the tree's order.
+[[nodiscard]] std::vector<Window> FindWindowsTitled(XClient& client, const char* title);
 [[nodiscard]] bool IsMapped(XClient& client, Window window);
 // Where a window is on the screen, border excluded, whoever its parent is.
 [[nodiscard]] Rect PlaceOnScreen(XClient& client, Window window);
@@ -47,6 +50,13 @@ void PlaceWindow(XClient& client, Window window, int x, int y, ScreenSize size);
 void RemoveFullScreenState(XClient& client, Window window);
 // True if the window's _NET_WM_STATE, which a window manager keeps, holds _NET_WM_STATE_FULLSCREEN.
 [[nodiscard]] bool HasFullScreenState(XClient& client, Window window);
+
+// Returns once the window manager has handled every request this client sent it before: it
+// asks for one more virtual desktop (_NET_NUMBER_OF_DESKTOPS), which a manager handles in turn
+// with the others, and waits until the root says so. Throws std::runtime_error if it does not.
+void WaitForWindowManager(XClient& client);
+// The window a manager names as its own (_NET_SUPPORTING_WM_CHECK), or None.
+[[nodiscard]] Window WindowManagerWindow(XClient& client);
 
 void FocusWindow(XClient& client, Window window);
 [[nodiscard]] Window FocusedWindow(XClient& client);

@@ -1,5 +1,7 @@
 #include "harness/XvfbServer.h"
 
+#include "harness/DisplayFd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,63 +13,6 @@
 #include <stdexcept>
 
 namespace window_test {
-
-namespace {
-
-class Pipe {
-public:
-    Pipe()
-    {
-        if (pipe2(fds_, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
-    }
-    ~Pipe()
-    {
-        CloseWriteEnd();
-        close(fds_[0]);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    [[nodiscard]] int ReadEnd() const { return fds_[0]; }
-    [[nodiscard]] int WriteEnd() const { return fds_[1]; }
-    void CloseWriteEnd()
-    {
-        if (fds_[1] >= 0)
-            close(fds_[1]);
-        fds_[1] = -1;
-    }
-
-private:
-    int fds_[2] = { -1, -1 };
-};
-
-// Xvfb writes the display number it took, then a newline, once it is ready for clients.
-// Returns that number, or -1 if Xvfb ends or the deadline passes first.
-int ReadDisplayNumber(int fd, const Deadline& deadline)
-{
-    std::string text;
-    while (!deadline.Passed()) {
-        pollfd ready { fd, POLLIN, 0 };
-        const int polled = poll(&ready, 1, 100);
-        if (polled < 0 && errno != EINTR)
-            return -1;
-        if (polled <= 0)
-            continue;
-        char buffer[32];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return -1; // Xvfb closed it: it has ended
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.find('\n') != std::string::npos)
-            return std::atoi(text.c_str());
-    }
-    return -1;
-}
-
-} // namespace
 
 XvfbServer::XvfbServer(ScreenSize size, const XvfbOptions& options)
     : size_(size)

@@ -1,0 +1,267 @@
+#include "runtime/x11/WindowKeeper.h"
+
+#include <algorithm>
+
+namespace runtime {
+
+namespace {
+
+// A map request the window manager has not answered in this time is made again, so many times
+// (a manager busy starting up may lose one; another costs nothing).
+constexpr std::chrono::milliseconds mapAskDelay { 250 };
+constexpr int mapAskLimit = 20;
+// While the focus passes between two other windows, looked at again after this, so many times.
+constexpr std::chrono::milliseconds focusCheckDelay { 50 };
+constexpr int focusCheckLimit = 20;
+// Asks for the full-screen place in a row that the window manager may leave unanswered, and the
+// time after which an unanswered ask is followed by the next one.
+constexpr int placementAskLimit = 3;
+constexpr std::chrono::milliseconds placementCheckDelay { 200 };
+
+bool SamePlace(const MonitorArea& monitor, const WindowRequests::PlacementSeen& seen)
+{
+    return monitor.x == seen.x && monitor.y == seen.y && monitor.width == seen.width && monitor.height == seen.height;
+}
+
+// The window holds all of the monitor and more.
+bool Covers(const WindowRequests::PlacementSeen& seen, const MonitorArea& monitor)
+{
+    return seen.x <= monitor.x && seen.y <= monitor.y && seen.x + seen.width >= monitor.x + monitor.width
+        && seen.y + seen.height >= monitor.y + monitor.height && !SamePlace(monitor, seen);
+}
+
+int MillisecondsUntil(WindowKeeper::Clock::time_point due, WindowKeeper::Clock::time_point now)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    return static_cast<int>(std::max<decltype(left)>(left, 0));
+}
+
+}
+
+WindowKeeper::WindowKeeper(
+    WindowRequests& requests, const MonitorArea& monitor, std::uint32_t monitorIndex, bool fullScreen, Manager manager)
+    : requests_(requests)
+    , monitor_(monitor)
+    , monitorName_(monitor.name)
+    , monitorIndex_(monitorIndex)
+    , fullScreen_(fullScreen)
+    , manager_(manager)
+{
+}
+
+void WindowKeeper::FramePut(Clock::time_point now)
+{
+    if (!showWanted_ || mapRequested_ || destroyed_)
+        return;
+    requests_.Map();
+    mapRequested_ = true;
+    mapAskDue_ = now + mapAskDelay;
+}
+
+void WindowKeeper::WindowMapped(Clock::time_point now)
+{
+    mapped_ = true;
+    mapAskDue_.reset(); // shown: hidden again later is another program's doing
+    TakeFocus();
+    KeepInPlace(now);
+}
+
+void WindowKeeper::WindowUnmapped()
+{
+    mapped_ = false;
+    focused_ = false;
+}
+
+void WindowKeeper::WindowDestroyed()
+{
+    destroyed_ = true;
+    mapped_ = false;
+    focused_ = false;
+    mapAskDue_.reset();
+    focusCheckDue_.reset();
+    placementCheckDue_.reset();
+}
+
+void WindowKeeper::FocusCame()
+{
+    focused_ = true;
+    focusChecks_ = 0;
+    focusCheckDue_.reset();
+}
+
+void WindowKeeper::FocusLeft(Clock::time_point now)
+{
+    focused_ = false;
+    // No manager gives this window the focus back (none runs, or the window is not one it
+    // manages): it looks itself, a moment later, whether anyone took it.
+    if (!manager_.present && mapped_ && !destroyed_ && !focusCheckDue_)
+        focusCheckDue_ = now + focusCheckDelay;
+}
+
+void WindowKeeper::FocusFellBack() { TakeFocus(); }
+
+void WindowKeeper::ActiveWindowChanged(Clock::time_point now) { TakeFocusIfNobodyHasIt(now); }
+
+void WindowKeeper::ButtonPressed()
+{
+    if (!focused_)
+        TakeFocus(); // and the click still counts
+}
+
+void WindowKeeper::PlacementChanged(Clock::time_point now) { KeepInPlace(now); }
+
+void WindowKeeper::MonitorsChanged(
+    std::span<const MonitorArea> monitors, int screenWidth, int screenHeight, Clock::time_point now)
+{
+    if (destroyed_ || !fullScreen_)
+        return;
+    const auto same = SameMonitorAfterChange(monitors, monitorName_, monitor_, screenWidth, screenHeight);
+    if (!same)
+        return; // its monitor is gone for now: the window waits where it is
+    monitorIndex_ = static_cast<std::uint32_t>(*same);
+    if (monitors[*same] == monitor_)
+        return;
+    monitor_ = monitors[*same];
+    placementAsks_ = 0;
+    placementCheckDue_.reset();
+    // Moved there itself, and a manager asked to: it may move a full-screen window by itself
+    // too, or take the request.
+    requests_.PlaceAt(monitor_);
+    if (!mapped_)
+        return;
+    AskForMonitor();
+    // A manager that ignores the request sends nothing: looked at again all the same.
+    placementCheckDue_ = now + placementCheckDelay;
+}
+
+void WindowKeeper::ManagerChanged(Manager manager)
+{
+    if (manager.present != manager_.present) {
+        placementAsks_ = 0;
+        placedByItself_ = false;
+    }
+    manager_ = manager;
+}
+
+void WindowKeeper::RunDueChecks(Clock::time_point now)
+{
+    if (mapAskDue_ && *mapAskDue_ <= now) {
+        mapAskDue_.reset();
+        if (!mapped_ && !destroyed_ && mapAsks_ < mapAskLimit) {
+            ++mapAsks_;
+            requests_.Map();
+            mapAskDue_ = now + mapAskDelay;
+        }
+    }
+    if (focusCheckDue_ && *focusCheckDue_ <= now) {
+        focusCheckDue_.reset();
+        TakeFocusIfNobodyHasIt(now);
+    }
+    if (placementCheckDue_ && *placementCheckDue_ <= now) {
+        placementCheckDue_.reset();
+        KeepInPlace(now);
+    }
+}
+
+int WindowKeeper::MillisecondsToNextCheck(Clock::time_point now) const
+{
+    std::optional<Clock::time_point> next;
+    for (const auto& due : { mapAskDue_, focusCheckDue_, placementCheckDue_ })
+        if (due && (!next || *due < *next))
+            next = due;
+    return next ? MillisecondsUntil(*next, now) : -1;
+}
+
+void WindowKeeper::TakeFocus()
+{
+    if (mapped_ && !destroyed_)
+        requests_.TakeFocus();
+}
+
+void WindowKeeper::TakeFocusIfNobodyHasIt(Clock::time_point now)
+{
+    if (!mapped_ || destroyed_ || focused_)
+        return;
+    // The manager names no active window while the focus passes from one window to another,
+    // too: only a focus that nobody holds is taken, or two such programs would take it in turn.
+    const WindowRequests::FocusSeen seen = requests_.ReadFocus();
+    if (seen.someoneActive)
+        return;
+    if (!seen.heldByAWindow)
+        TakeFocus();
+    else if (focusChecks_ < focusCheckLimit) { // on its way somewhere, or left on a window that goes
+        ++focusChecks_;
+        focusCheckDue_ = now + focusCheckDelay;
+    }
+}
+
+void WindowKeeper::KeepInPlace(Clock::time_point now)
+{
+    if (!mapped_ || destroyed_ || !fullScreen_)
+        return;
+    const auto seen = requests_.ReadPlacement();
+    if (!seen)
+        return;
+    const bool managed = manager_.present && !placedByItself_;
+    const bool inPlace = SamePlace(monitor_, *seen);
+    const bool stateHeld = !managed || seen->fullScreenState;
+    if (inPlace && stateHeld) {
+        placementAsks_ = 0;
+        placementCheckDue_.reset();
+        return;
+    }
+    // What the manager does about an ask comes as events of its own: the next ask waits for
+    // them, and for the check that follows the ask.
+    if (placementCheckDue_ && now < *placementCheckDue_)
+        return;
+    // Full screen over more than its monitor once the monitor was named, or asked in vain.
+    const bool overMore = seen->fullScreenState && placementAsks_ > 0 && Covers(*seen, monitor_);
+    if (managed && overMore) {
+        // A manager that lays full-screen windows out by its own outputs cannot put one on a
+        // monitor that is part of an output (RandR monitors on one output, under KWin, which
+        // covers them all): the window leaves the state and is placed as a borderless window
+        // of the monitor's size.
+        placedByItself_ = true;
+        placementAsks_ = 0;
+        requests_.AskForFullScreen(false);
+        KeepInPlace(now);
+        return;
+    }
+    // Elsewhere (a tiling manager that moved the window's workspace to another monitor), it
+    // stays full screen where the manager keeps it.
+    if (placementAsks_ >= placementAskLimit)
+        return;
+    ++placementAsks_;
+    placementCheckDue_ = now + placementCheckDelay;
+    if (!managed) {
+        requests_.PlaceAt(monitor_);
+        return;
+    }
+    if (!stateHeld) {
+        if (!inPlace) // moved back first: a manager lays a full-screen window out where it is
+            requests_.PlaceAt(monitor_);
+        requests_.AskForFullScreen(true);
+        AskForMonitor();
+        return;
+    }
+    // The manager holds the state but has the window elsewhere. It may still be laying it
+    // out: the first ask names the monitor, where it can be named, and looks again. After
+    // that the state is taken off and given again, which has a manager lay the window out
+    // anew (awesome 4.3 leaves it under a bar that came after it, or on another monitor).
+    if (placementAsks_ > 1) {
+        // Moved to the monitor while out of the state, which a manager takes for a window not
+        // full screen; the state comes back with the next ask, on the monitor it is then on.
+        requests_.AskForFullScreen(false);
+        requests_.PlaceAt(monitor_);
+        return;
+    }
+    AskForMonitor();
+}
+
+void WindowKeeper::AskForMonitor()
+{
+    if (manager_.present && manager_.fullscreenMonitors && !placedByItself_)
+        requests_.AskForFullScreenMonitor(monitorIndex_);
+}
+
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "runtime/x11/MonitorChoice.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace runtime {
+
+// What the keeper has the X server and the window manager do, and what it reads back. The
+// host makes the requests; a test records them.
+class WindowRequests {
+public:
+    virtual ~WindowRequests() = default;
+
+    virtual void Map() = 0;
+    // Sets the keyboard focus on the window, and asks a window manager to make it the active one.
+    virtual void TakeFocus() = 0;
+
+    struct FocusSeen {
+        bool someoneActive = false; // the manager names an active window
+        bool heldByAWindow = false; // the focus is on a window, not the root, nobody or the manager's own
+    };
+    [[nodiscard]] virtual FocusSeen ReadFocus() = 0;
+
+    struct PlacementSeen {
+        int x = 0; // of the window's top-left pixel on the root
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool fullScreenState = false; // _NET_WM_STATE holds the full-screen state
+    };
+    // Empty when the window cannot be read (being destroyed).
+    [[nodiscard]] virtual std::optional<PlacementSeen> ReadPlacement() = 0;
+
+    // EWMH requests to the window manager.
+    virtual void AskForFullScreen(bool fullScreen) = 0;
+    virtual void AskForFullScreenMonitor(std::uint32_t monitorIndex) = 0;
+    // Moves and sizes the window itself; a window manager takes it as a request.
+    virtual void PlaceAt(const MonitorArea& area) = 0;
+};
+
+// The one object that decides when the window is mapped, when it takes the keyboard focus, and
+// where it must be: on the whole of its monitor, the one under the pointer at start, followed
+// through changes of the monitors. It is told what happened (the host's translation of the
+// server's events) and answers with requests; it keeps its own timers, run by the event loop.
+class WindowKeeper {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Manager {
+        bool present = false;            // an EWMH window manager runs
+        bool fullscreenMonitors = false; // and it places a full-screen window by monitor
+    };
+
+    // `monitorIndex` counts in the server's list of monitors, as a window manager does.
+    WindowKeeper(WindowRequests& requests, const MonitorArea& monitor, std::uint32_t monitorIndex, bool fullScreen,
+        Manager manager);
+
+    [[nodiscard]] const MonitorArea& Monitor() const { return monitor_; }
+    [[nodiscard]] bool Focused() const { return focused_; }
+    [[nodiscard]] bool IsMapped() const { return mapped_; }
+
+    // The program wants the window shown; it is mapped with its first frame.
+    void ShowWanted() { showWanted_ = true; }
+    void FramePut(Clock::time_point now);
+
+    void WindowMapped(Clock::time_point now);
+    void WindowUnmapped();
+    void WindowDestroyed();
+
+    void FocusCame();
+    void FocusLeft(Clock::time_point now);
+    // The focus went to the root or to nobody.
+    void FocusFellBack();
+    void ActiveWindowChanged(Clock::time_point now);
+    void ButtonPressed();
+
+    // The window was moved or sized, or its _NET_WM_STATE changed.
+    void PlacementChanged(Clock::time_point now);
+    // The monitors as they are now, on a root window of that size.
+    void MonitorsChanged(
+        std::span<const MonitorArea> monitors, int screenWidth, int screenHeight, Clock::time_point now);
+    void ManagerChanged(Manager manager);
+
+    // Runs the checks that are due; the time to the next one in milliseconds, -1 for none.
+    void RunDueChecks(Clock::time_point now);
+    [[nodiscard]] int MillisecondsToNextCheck(Clock::time_point now) const;
+
+private:
+    void TakeFocus();
+    void TakeFocusIfNobodyHasIt(Clock::time_point now);
+    void KeepInPlace(Clock::time_point now);
+    void AskForMonitor();
+
+    WindowRequests& requests_;
+    MonitorArea monitor_;       // where the window is to be
+    std::uint32_t monitorName_; // of the monitor at start, followed wherever it is defined again
+    std::uint32_t monitorIndex_;
+    bool fullScreen_;
+    Manager manager_;
+
+    bool showWanted_ = false;
+    bool mapRequested_ = false;
+    bool mapped_ = false;
+    bool focused_ = false;
+    bool destroyed_ = false;
+    int mapAsks_ = 0; // map requests made again
+    std::optional<Clock::time_point> mapAskDue_;
+    int focusChecks_ = 0; // since the window last had the focus
+    std::optional<Clock::time_point> focusCheckDue_;
+    int placementAsks_ = 0; // since the window was last seen in place
+    std::optional<Clock::time_point> placementCheckDue_;
+    bool placedByItself_ = false; // out of the full-screen state, which the manager put elsewhere
+};
+
+}

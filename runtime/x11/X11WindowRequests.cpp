@@ -1,0 +1,71 @@
+#include "runtime/x11/X11WindowRequests.h"
+
+#include "runtime/x11/X11WindowManager.h"
+
+namespace runtime {
+
+void X11WindowRequests::Map() { xcb_map_window(connection_, window_); }
+
+void X11WindowRequests::TakeFocus()
+{
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+    if (managed_ && display_.windowManager)
+        AskToBeActive(connection_, *display_.screen, window_, display_.atoms);
+}
+
+WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
+{
+    const xcb_window_t root = display_.screen->root;
+    const auto active = xcb_get_property(connection_, 0, root, display_.atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    const auto focus = xcb_get_input_focus(connection_);
+    const auto activeReply = inbox_.Await<xcb_get_property_reply_t>(active.sequence);
+    const auto focusReply = inbox_.Await<xcb_get_input_focus_reply_t>(focus.sequence);
+    FocusSeen seen;
+    seen.someoneActive = activeReply && xcb_get_property_value_length(activeReply.get()) >= 4
+        && *static_cast<const xcb_window_t*>(xcb_get_property_value(activeReply.get())) != XCB_WINDOW_NONE;
+    if (focusReply) {
+        const xcb_window_t holder = focusReply->focus;
+        seen.heldByAWindow = holder != XCB_WINDOW_NONE && holder != XCB_INPUT_FOCUS_POINTER_ROOT && holder != root
+            && holder != display_.managerWindow;
+        // Beside a manager that does not manage this window, a focus on none of the manager's
+        // windows is the manager's own keeping (mutter's window for no focus), not a user's.
+        if (!managed_ && display_.windowManager)
+            seen.heldByAWindow = seen.someoneActive;
+    }
+    return seen;
+}
+
+std::optional<WindowRequests::PlacementSeen> X11WindowRequests::ReadPlacement()
+{
+    const xcb_window_t root = display_.screen->root;
+    const auto origin = xcb_translate_coordinates(connection_, window_, root, 0, 0);
+    const auto geometry = xcb_get_geometry(connection_, window_);
+    const auto state = xcb_get_property(connection_, 0, window_, display_.atoms.netWmState, XCB_ATOM_ATOM, 0, 64);
+    const auto at = inbox_.Await<xcb_translate_coordinates_reply_t>(origin.sequence);
+    const auto size = inbox_.Await<xcb_get_geometry_reply_t>(geometry.sequence);
+    const auto states = inbox_.Await<xcb_get_property_reply_t>(state.sequence);
+    if (!at || !size)
+        return std::nullopt;
+    return PlacementSeen { at->dst_x, at->dst_y, size->width, size->height,
+        HoldsFullScreen(states.get(), display_.atoms) };
+}
+
+void X11WindowRequests::AskForFullScreen(bool fullScreen)
+{
+    AskForFullScreenState(connection_, *display_.screen, window_, display_.atoms, fullScreen);
+}
+
+void X11WindowRequests::AskForFullScreenMonitor(std::uint32_t monitorIndex)
+{
+    runtime::AskForFullScreenMonitor(connection_, *display_.screen, window_, display_.atoms, monitorIndex);
+}
+
+void X11WindowRequests::PlaceAt(const MonitorArea& area)
+{
+    const std::uint32_t place[] = { static_cast<std::uint32_t>(area.x), static_cast<std::uint32_t>(area.y),
+        static_cast<std::uint32_t>(area.width), static_cast<std::uint32_t>(area.height) };
+    xcb_configure_window(connection_, window_,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, place);
+}
+
+}

@@ -1,0 +1,361 @@
+// The X11 host's policy of mapping, focus and placement, driven with what a server and a window
+// manager would tell it, its requests recorded. The server's answers are the fixture's fields.
+
+#include "runtime/x11/WindowKeeper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using runtime::MonitorArea;
+using runtime::WindowKeeper;
+using runtime::WindowRequests;
+using namespace std::chrono_literals;
+
+const MonitorArea monitorA { .name = 11, .x = 0, .y = 0, .width = 800, .height = 600, .primary = true };
+const MonitorArea monitorB { .name = 12, .x = 800, .y = 0, .width = 1024, .height = 768 };
+
+// Records each request as a word; answers reads with what the test set.
+class RecordedRequests final : public WindowRequests {
+public:
+    void Map() override { made.push_back("map"); }
+    void TakeFocus() override { made.push_back("focus"); }
+    FocusSeen ReadFocus() override { return focus; }
+    std::optional<PlacementSeen> ReadPlacement() override { return placement; }
+    void AskForFullScreen(bool fullScreen) override { made.push_back(fullScreen ? "full-screen" : "not-full-screen"); }
+    void AskForFullScreenMonitor(std::uint32_t monitorIndex) override
+    {
+        made.push_back("monitor " + std::to_string(monitorIndex));
+    }
+    void PlaceAt(const MonitorArea& area) override
+    {
+        made.push_back("place " + std::to_string(area.width) + "x" + std::to_string(area.height) + "+"
+            + std::to_string(area.x) + "+" + std::to_string(area.y));
+    }
+
+    // The requests made since the last call.
+    std::vector<std::string> Take() { return std::exchange(made, {}); }
+
+    std::vector<std::string> made;
+    FocusSeen focus;
+    std::optional<PlacementSeen> placement;
+};
+
+WindowRequests::PlacementSeen On(const MonitorArea& monitor, bool fullScreenState = true)
+{
+    return { monitor.x, monitor.y, monitor.width, monitor.height, fullScreenState };
+}
+
+using Requests = std::vector<std::string>;
+
+class WindowKeeperTest : public testing::Test {
+protected:
+    explicit WindowKeeperTest(WindowKeeper::Manager manager = { .present = true, .fullscreenMonitors = false })
+        : keeper(requests, monitorB, 1, true, manager)
+    {
+    }
+
+    // Shown, mapped by the manager full screen on B and focused.
+    void ShownInPlace()
+    {
+        keeper.ShowWanted();
+        keeper.FramePut(now);
+        requests.placement = On(monitorB);
+        keeper.WindowMapped(now);
+        keeper.FocusCame();
+        requests.Take();
+    }
+
+    // The time passes to the keeper's next check, which it runs.
+    void RunNextCheck()
+    {
+        const int wait = keeper.MillisecondsToNextCheck(now);
+        ASSERT_GE(wait, 0) << "no check is due";
+        now += std::chrono::milliseconds(wait);
+        keeper.RunDueChecks(now);
+    }
+
+    RecordedRequests requests;
+    WindowKeeper keeper;
+    WindowKeeper::Clock::time_point now {};
+};
+
+TEST_F(WindowKeeperTest, MapsWithTheFirstFrameAndAsksAgainUntilMapped)
+{
+    keeper.FramePut(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "a frame before the window is to be shown";
+    keeper.ShowWanted();
+    keeper.FramePut(now);
+    EXPECT_EQ(requests.Take(), Requests { "map" });
+    keeper.FramePut(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "mapped once, not with every frame";
+
+    // A manager that loses the request: asked again, a bounded number of times.
+    int asks = 0;
+    while (keeper.MillisecondsToNextCheck(now) >= 0 && asks < 100) {
+        RunNextCheck();
+        asks += static_cast<int>(requests.Take().size());
+    }
+    EXPECT_GT(asks, 0);
+    EXPECT_LT(asks, 100) << "asked without end";
+
+    requests.placement = On(monitorB);
+    keeper.WindowMapped(now);
+    EXPECT_EQ(requests.Take(), Requests { "focus" });
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1) << "nothing left to check once in place";
+}
+
+TEST_F(WindowKeeperTest, AsksAgainForFullScreenWhenTheManagerDropsTheState)
+{
+    ShownInPlace();
+    requests.placement = On(monitorB, false);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests { "full-screen" });
+
+    requests.placement = On(monitorB);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+
+    // Dropped again later, and again: each time asked again, since each time it came back.
+    for (int time = 0; time < 6; ++time) {
+        requests.placement = On(monitorB, false);
+        keeper.PlacementChanged(now);
+        EXPECT_EQ(requests.Take(), Requests { "full-screen" }) << "drop " << time;
+        requests.placement = On(monitorB);
+        keeper.PlacementChanged(now);
+    }
+}
+
+// awesome 4.3 holds the state but leaves the window where its bar was when it came: moving it
+// there does nothing, turning full screen off and on lays it out anew.
+TEST_F(WindowKeeperTest, TurnsFullScreenOffAndOnWhenTheManagerLeavesTheWindowElsewhere)
+{
+    ShownInPlace();
+    requests.placement = WindowRequests::PlacementSeen { 800, 21, 1024, 768, true };
+    keeper.PlacementChanged(now);
+    keeper.PlacementChanged(now); // the manager's own configures meanwhile
+    EXPECT_EQ(requests.Take(), Requests {}) << "first it may still be laying the window out";
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), (Requests { "not-full-screen", "place 1024x768+800+0" }));
+    requests.placement = WindowRequests::PlacementSeen { 800, 21, 1024, 747, false };
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "asked again before the manager could answer";
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), (Requests { "place 1024x768+800+0", "full-screen" }));
+
+    requests.placement = On(monitorB);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
+TEST_F(WindowKeeperTest, GivesUpOnAManagerThatNeverPlacesIt)
+{
+    ShownInPlace();
+    requests.placement = WindowRequests::PlacementSeen { 0, 0, 1824, 768, true };
+    keeper.PlacementChanged(now);
+    int asks = 1;
+    while (keeper.MillisecondsToNextCheck(now) >= 0 && asks < 100) {
+        RunNextCheck();
+        ++asks;
+        keeper.PlacementChanged(now); // and every ask answered with another configure
+    }
+    requests.Take();
+    EXPECT_LT(asks, 10);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "asks without end";
+
+    // Once seen in place, a later move is asked back again.
+    requests.placement = On(monitorB);
+    keeper.PlacementChanged(now);
+    requests.placement = On(monitorA);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" });
+}
+
+// KWin lays a full-screen window out over its outputs: two RandR monitors on one output are one
+// to it. Asked in vain, the window leaves the state and places itself on its monitor.
+TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
+{
+    ShownInPlace();
+    requests.placement = WindowRequests::PlacementSeen { 0, 0, 1824, 768, true };
+    keeper.PlacementChanged(now);
+    Requests made = requests.Take();
+    int checks = 0;
+    for (; checks < 20 && keeper.MillisecondsToNextCheck(now) >= 0; ++checks) {
+        RunNextCheck();
+        for (std::string& request : requests.Take())
+            made.push_back(std::move(request));
+    }
+    EXPECT_LT(checks, 20) << "asks without end";
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.back(), "place 1024x768+800+0");
+
+    // Placed there without the state: in place, and the state is not asked for again (as it
+    // would be had the manager dropped it).
+    requests.placement = On(monitorB, false);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
+TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
+{
+    ShownInPlace();
+    keeper.FocusLeft(now);
+    // Another window has the focus, and the manager names none active: on its way somewhere.
+    requests.focus = { .someoneActive = false, .heldByAWindow = true };
+    keeper.ActiveWindowChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    ASSERT_GE(keeper.MillisecondsToNextCheck(now), 0) << "no second look";
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), Requests {}) << "still on the other window";
+
+    // That window went, and the focus with it, with no event to say so on the root.
+    requests.focus = { .someoneActive = false, .heldByAWindow = false };
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), Requests { "focus" });
+}
+
+TEST_F(WindowKeeperTest, LeavesTheFocusToAWindowTheManagerMadeActive)
+{
+    ShownInPlace();
+    keeper.FocusLeft(now);
+    requests.focus = { .someoneActive = true, .heldByAWindow = true };
+    keeper.ActiveWindowChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+
+    // Looked at while the focus was on its way, then made active: the second look leaves it.
+    requests.focus = { .someoneActive = false, .heldByAWindow = true };
+    keeper.ActiveWindowChanged(now);
+    requests.focus = { .someoneActive = true, .heldByAWindow = true };
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), Requests {});
+}
+
+TEST_F(WindowKeeperTest, TakesTheFocusWhenItFallsBackOrOnAClick)
+{
+    keeper.FocusFellBack();
+    keeper.ButtonPressed();
+    EXPECT_EQ(requests.Take(), Requests {}) << "not before the window is mapped";
+
+    ShownInPlace();
+    keeper.ButtonPressed();
+    EXPECT_EQ(requests.Take(), Requests {}) << "a click on a focused window";
+    keeper.FocusLeft(now);
+    keeper.ButtonPressed();
+    EXPECT_EQ(requests.Take(), Requests { "focus" });
+    keeper.FocusFellBack();
+    EXPECT_EQ(requests.Take(), Requests { "focus" });
+
+    keeper.WindowUnmapped();
+    keeper.FocusFellBack();
+    EXPECT_EQ(requests.Take(), Requests {}) << "an unmapped window cannot take it";
+}
+
+TEST_F(WindowKeeperTest, StaysForItsMonitorWhileItIsDefinedAgainElsewhere)
+{
+    ShownInPlace();
+    const std::vector<MonitorArea> withoutB { monitorA };
+    keeper.MonitorsChanged(withoutB, 1824, 768, now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "moved onto A while B is gone";
+    EXPECT_EQ(keeper.Monitor(), monitorB);
+
+    MonitorArea definedAgain = monitorB;
+    definedAgain.width = 800;
+    definedAgain.height = 600;
+    const std::vector<MonitorArea> withB { monitorA, definedAgain };
+    keeper.MonitorsChanged(withB, 1824, 768, now);
+    EXPECT_EQ(requests.Take(), Requests { "place 800x600+800+0" });
+    EXPECT_EQ(keeper.Monitor(), definedAgain);
+}
+
+class FullScreenMonitorsTest : public WindowKeeperTest {
+protected:
+    FullScreenMonitorsTest()
+        : WindowKeeperTest({ .present = true, .fullscreenMonitors = true })
+    {
+    }
+};
+
+// A manager that makes the window cover both monitors is told the one it is to cover, by its
+// index in the server's list, which follows the monitor when the list changes.
+TEST_F(FullScreenMonitorsTest, NamesTheMonitorByItsIndexWhereverItIsListed)
+{
+    ShownInPlace();
+    requests.placement = WindowRequests::PlacementSeen { 0, 0, 1824, 768, true };
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests { "monitor 1" });
+
+    requests.placement = On(monitorB);
+    keeper.PlacementChanged(now);
+    MonitorArea moved = monitorB;
+    moved.x = 0;
+    MonitorArea movedA = monitorA;
+    movedA.x = 1024;
+    const std::vector<MonitorArea> swapped { moved, movedA };
+    keeper.MonitorsChanged(swapped, 1824, 768, now);
+    EXPECT_EQ(requests.Take(), (Requests { "place 1024x768+0+0", "monitor 0" }));
+}
+
+TEST(WindowKeeperWithoutManager, PlacesItselfAndNeedsNoState)
+{
+    RecordedRequests requests;
+    WindowKeeper keeper(requests, monitorB, 1, true, {});
+    keeper.ShowWanted();
+    keeper.FramePut({});
+    requests.placement = On(monitorB, false);
+    keeper.WindowMapped({});
+    EXPECT_EQ(requests.Take(), (Requests { "map", "focus" })) << "no manager to hold a state";
+
+    requests.placement = On(monitorA, false);
+    keeper.PlacementChanged({});
+    EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" }) << "moved by another client";
+}
+
+// With no manager to give it back (none runs, or the window is one it does not manage), a focus
+// that leaves the window is looked at by the window itself.
+TEST(WindowKeeperWithoutManager, LooksWhereTheFocusWentWhenItLeaves)
+{
+    RecordedRequests requests;
+    WindowKeeper keeper(requests, monitorB, 1, true, {});
+    WindowKeeper::Clock::time_point now {};
+    keeper.ShowWanted();
+    keeper.FramePut(now);
+    requests.placement = On(monitorB, false);
+    keeper.WindowMapped(now);
+    keeper.FocusCame();
+    requests.Take();
+
+    requests.focus = { .someoneActive = false, .heldByAWindow = true }; // another program's window
+    keeper.FocusLeft(now);
+    const int wait = keeper.MillisecondsToNextCheck(now);
+    ASSERT_GE(wait, 0) << "no look at where the focus went";
+    now += std::chrono::milliseconds(wait);
+    keeper.RunDueChecks(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "taken from another program";
+
+    requests.focus = { .someoneActive = false, .heldByAWindow = false }; // it went, and the focus with it
+    now += std::chrono::milliseconds(keeper.MillisecondsToNextCheck(now));
+    keeper.RunDueChecks(now);
+    EXPECT_EQ(requests.Take(), Requests { "focus" });
+}
+
+TEST(WindowKeeperOfAWindowNotFullScreen, LeavesItsPlaceToTheManager)
+{
+    RecordedRequests requests;
+    WindowKeeper keeper(requests, monitorB, 1, false, { .present = true });
+    keeper.ShowWanted();
+    keeper.FramePut({});
+    requests.placement = WindowRequests::PlacementSeen { 10, 10, 300, 200, false };
+    keeper.WindowMapped({});
+    keeper.PlacementChanged({});
+    keeper.MonitorsChanged(std::vector<MonitorArea> { monitorA }, 800, 600, {});
+    EXPECT_EQ(requests.Take(), (Requests { "map", "focus" }));
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+#include "harness/Desktop.h"
+
+#include "harness/DesktopTools.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+namespace window_test {
+
+namespace {
+
+// The managers that load a desktop's worth of services take longer than a bare server to come
+// up, most of all on a loaded machine; this only ends a hang.
+constexpr milliseconds desktopPatience { 90'000 };
+
+struct FreeX {
+    void operator()(void* data) const { XFree(data); }
+};
+
+// i3 asks for a configuration with its wizard when it finds none, and its default one runs a
+// status line with the time in seconds: this one has a bar of the workspaces alone.
+constexpr const char* i3Configuration = R"(# i3 config file (v4)
+font pango:monospace 8
+bar {
+    position top
+    tray_output none
+}
+)";
+
+// xfce4-panel asks how to set itself up when it has no settings, and the default panel loads
+// plug-ins this machine may not have (each one a dialog): one panel along the top, with a pager.
+constexpr const char* xfcePanelSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="pager"/>
+  </property>
+</channel>
+)";
+
+bool SelectionOwned(Display* display, const char* name)
+{
+    return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
+}
+
+// A compositing manager holds _NET_WM_CM_Sn for the screen it composites.
+bool CompositorRunning(Display* display)
+{
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return SelectionOwned(display, selection.c_str());
+}
+
+// The manager has taken room for a panel out of the area it gives windows (_NET_WORKAREA).
+bool WorkAreaLeavesRoomForAPanel(Display* display)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const Window root = DefaultRootWindow(display);
+    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
+            &format, &count, &remaining, &data)
+            != Success
+        || !data)
+        return false;
+    std::unique_ptr<unsigned char, FreeX> owned(data);
+    if (format != 32 || count < 4)
+        return false;
+    const auto* area = reinterpret_cast<const long*>(data);
+    return area[2] < DisplayWidth(display, DefaultScreen(display))
+        || area[3] < DisplayHeight(display, DefaultScreen(display));
+}
+
+bool Named(Display* display, Window window, const char* name)
+{
+    XClassHint hint {};
+    bool same = false;
+    if (XGetClassHint(display, window, &hint)) {
+        same = (hint.res_class && std::strcmp(hint.res_class, name) == 0)
+            || (hint.res_name && std::strcmp(hint.res_name, name) == 0);
+        XFree(hint.res_class);
+        XFree(hint.res_name);
+    }
+    char* title = nullptr;
+    if (!same && XFetchName(display, window, &title) && title) {
+        same = std::strcmp(title, name) == 0;
+        XFree(title);
+    }
+    return same;
+}
+
+// A viewable window of that class, instance or title, at the top of the tree or in a frame.
+bool WindowShown(Display* display, Window parent, const char* name, int levels)
+{
+    Window root = 0, above = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &above, &children, &count))
+        return false;
+    std::unique_ptr<Window, FreeX> owned(children);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (Named(display, children[i], name) && XGetWindowAttributes(display, children[i], &attributes)
+            && attributes.map_state == IsViewable)
+            return true;
+        if (levels > 1 && WindowShown(display, children[i], name, levels - 1))
+            return true;
+    }
+    return false;
+}
+
+struct Recipe {
+    std::vector<std::vector<std::string>> commands; // started in this order
+    int compositor = -1;                            // which of them composites, or -1
+    bool sessionBus = false;
+    std::function<bool(Display*)> whole; // once the desktop is up as a user would see it
+};
+
+} // namespace
+
+// A private home folder, with its XDG folders and its runtime folder (mode 0700), removed at
+// the end.
+class Desktop::Home {
+public:
+    Home()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "displaytest-desktop-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a home folder for the desktop");
+        path_ = pattern;
+        for (const char* folder : { ".config", ".cache", ".local/share", "runtime" })
+            std::filesystem::create_directories(path_ / folder);
+        chmod((path_ / "runtime").c_str(), 0700);
+    }
+    ~Home()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+
+    [[nodiscard]] std::string Path(const std::string& relative = {}) const { return (path_ / relative).string(); }
+
+    void Write(const std::string& relative, const char* text) const
+    {
+        const std::filesystem::path file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string Describe(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::Openbox:
+        return "Openbox";
+    case DesktopKind::PicomBesideOpenbox:
+        return "PicomBesideOpenbox";
+    case DesktopKind::PicomUnredirectingBesideOpenbox:
+        return "PicomUnredirectingBesideOpenbox";
+    case DesktopKind::Mutter:
+        return "Mutter";
+    case DesktopKind::KWin:
+        return "KWin";
+    case DesktopKind::Xfce:
+        return "Xfce";
+    case DesktopKind::XfceWithoutCompositor:
+        return "XfceWithoutCompositor";
+    case DesktopKind::I3:
+        return "I3";
+    case DesktopKind::Awesome:
+        return "Awesome";
+    case DesktopKind::Fluxbox:
+        return "Fluxbox";
+    case DesktopKind::IceWM:
+        return "IceWM";
+    }
+    return "?";
+}
+
+namespace {
+
+Recipe RecipeFor(DesktopKind kind, const std::string& home)
+{
+    const auto announced = [](Display* display) { return WindowManagerAnnounced(display); };
+    switch (kind) {
+    case DesktopKind::Openbox:
+        return { { { "/usr/bin/openbox" } }, -1, false, announced };
+    case DesktopKind::PicomBesideOpenbox:
+        return { { { "/usr/bin/openbox" }, { "/usr/bin/picom" } }, 1, false,
+            [=](Display* display) { return announced(display) && CompositorRunning(display); } };
+    case DesktopKind::PicomUnredirectingBesideOpenbox:
+        return { { { "/usr/bin/openbox" }, { "/usr/bin/picom", "--unredir-if-possible" } }, 1, false,
+            [=](Display* display) { return announced(display) && CompositorRunning(display); } };
+    case DesktopKind::Mutter:
+        return { { { "/usr/bin/mutter", "--x11", "--replace" } }, 0, true,
+            [=](Display* display) { return announced(display) && CompositorRunning(display); } };
+    case DesktopKind::KWin:
+        return { { { "/usr/bin/kwin_x11", "--replace" } }, 0, true,
+            [=](Display* display) { return announced(display) && CompositorRunning(display); } };
+    case DesktopKind::Xfce:
+        return { { { "/usr/bin/xfwm4", "--compositor=on" }, { "/usr/bin/xfce4-panel" } }, 0, true,
+            [=](Display* display) {
+                return announced(display) && CompositorRunning(display) && WorkAreaLeavesRoomForAPanel(display);
+            } };
+    case DesktopKind::XfceWithoutCompositor:
+        return { { { "/usr/bin/xfwm4", "--compositor=off" }, { "/usr/bin/xfce4-panel" } }, -1, true,
+            [=](Display* display) { return announced(display) && WorkAreaLeavesRoomForAPanel(display); } };
+    case DesktopKind::I3:
+        return { { { "/usr/bin/i3", "-c", home + "/i3.config" } }, -1, false, [=](Display* display) {
+                    return announced(display) && WindowShown(display, DefaultRootWindow(display), "i3bar", 3);
+                } };
+    case DesktopKind::Awesome:
+        return { { { "/usr/bin/awesome" } }, -1, false, [=](Display* display) {
+                    return announced(display) && WindowShown(display, DefaultRootWindow(display), "Awesome drawin", 1);
+                } };
+    case DesktopKind::Fluxbox:
+        return { { { "/usr/bin/fluxbox" } }, -1, false,
+            [=](Display* display) { return announced(display) && WorkAreaLeavesRoomForAPanel(display); } };
+    case DesktopKind::IceWM:
+        return { { { "/usr/bin/icewm" } }, -1, false, [=](Display* display) {
+                    return announced(display) && WindowShown(display, DefaultRootWindow(display), "TaskBar", 3);
+                } };
+    }
+    throw std::logic_error("no recipe for that desktop");
+}
+
+} // namespace
+
+bool Composites(DesktopKind kind) { return RecipeFor(kind, {}).compositor >= 0; }
+
+bool LetsAWindowBypassIt(DesktopKind kind) { return Composites(kind) && kind != DesktopKind::PicomBesideOpenbox; }
+
+Desktop::Desktop(DesktopKind kind, const std::string& display)
+    : kind_(kind)
+    , display_(display)
+    , home_(std::make_unique<Home>())
+{
+    home_->Write("i3.config", i3Configuration);
+    home_->Write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelSettings);
+    const Recipe recipe = RecipeFor(kind, home_->Path());
+
+    environment_ = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+        "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "XDG_CURRENT_DESKTOP",
+        "XDG_SESSION_TYPE", "DESKTOP_SESSION" });
+    environment_.insert(environment_.end(),
+        { "DISPLAY=" + display, "HOME=" + home_->Path(), "XDG_CONFIG_HOME=" + home_->Path(".config"),
+            "XDG_CACHE_HOME=" + home_->Path(".cache"), "XDG_DATA_HOME=" + home_->Path(".local/share"),
+            "XDG_RUNTIME_DIR=" + home_->Path("runtime"), "XDG_SESSION_TYPE=x11" });
+
+    if (recipe.sessionBus) {
+        const std::string socket = home_->Path("runtime/bus");
+        ChildSetup setup;
+        setup.command
+            = { "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket };
+        setup.environment = environment_;
+        setup.stdout_fd = setup.stderr_fd = log_.Fd();
+        bus_ = std::make_unique<ChildProcess>(setup);
+        if (!WaitUntil([&] { return std::filesystem::exists(socket) || bus_->Poll(); }) || bus_->Poll())
+            throw std::runtime_error("the session bus did not start; it printed:\n" + Log());
+        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket);
+    }
+
+    for (const auto& command : recipe.commands)
+        Start(command);
+    compositor_ = recipe.compositor;
+
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection)
+        throw std::runtime_error("cannot connect to " + display + " to wait for the desktop");
+    const auto ended = [&] {
+        for (auto& program : programs_)
+            if (program->Poll())
+                return true;
+        return false;
+    };
+    const bool whole = WaitUntil([&] { return recipe.whole(connection) || ended(); }, desktopPatience) && !ended()
+        && recipe.whole(connection);
+    XCloseDisplay(connection);
+    if (!whole)
+        throw std::runtime_error(Describe(kind) + " did not come up whole; it printed:\n" + Log());
+}
+
+void Desktop::Start(const std::vector<std::string>& command)
+{
+    ChildSetup setup;
+    setup.command = command;
+    setup.environment = environment_;
+    setup.stdout_fd = setup.stderr_fd = log_.Fd();
+    programs_.push_back(std::make_unique<ChildProcess>(setup));
+}
+
+Desktop::~Desktop()
+{
+    for (auto program = programs_.rbegin(); program != programs_.rend(); ++program) {
+        kill((*program)->Pid(), SIGCONT); // in case a test left it stopped
+        (*program)->Stop(SIGTERM);
+    }
+    if (bus_)
+        bus_->Stop(SIGTERM);
+}
+
+std::optional<pid_t> Desktop::CompositorPid() const
+{
+    if (compositor_ < 0)
+        return std::nullopt;
+    return programs_.at(static_cast<std::size_t>(compositor_))->Pid();
+}
+
+Suspended::Suspended(pid_t pid)
+    : pid_(pid)
+{
+    if (kill(pid_, SIGSTOP) != 0)
+        throw std::runtime_error("cannot stop process " + std::to_string(pid_));
+    // The signal is delivered on the way back from the kernel in that process: wait until the
+    // kernel says it is stopped (state T in /proc/PID/stat).
+    const auto stopped = [this] {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto end = line.rfind(')');
+        return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+    };
+    if (!WaitUntil(stopped))
+        throw std::runtime_error("process " + std::to_string(pid_) + " did not stop");
+}
+
+Suspended::~Suspended() { kill(pid_, SIGCONT); }
+
+} // namespace window_test

@@ -1,0 +1,83 @@
+#pragma once
+// The desktops people run on X11, started on the test's own X server as a session starts them:
+// a window manager, its compositor if it has one, and its panel or bar, each in a private home
+// folder (default settings, nothing of the developer's) and, where they need one, a private
+// D-Bus session bus. The constructor returns once the desktop is whole: the manager has
+// announced itself, its compositor holds the compositing selection and its bar is up.
+
+#include "harness/ChildProcess.h"
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+enum class DesktopKind {
+    Openbox,
+    PicomBesideOpenbox,              // picom with its default settings
+    PicomUnredirectingBesideOpenbox, // picom --unredir-if-possible
+    Mutter,                          // mutter --x11 --replace: GNOME's manager and compositor
+    KWin,                            // kwin_x11: KDE Plasma's
+    Xfce,                            // xfwm4 with its compositor, and xfce4-panel
+    XfceWithoutCompositor,
+    I3,      // with i3bar
+    Awesome, // with its wibar
+    Fluxbox, // with its toolbar
+    IceWM,   // with its taskbar
+};
+
+std::string Describe(DesktopKind kind); // "Openbox", "PicomBesideOpenbox", ...
+
+// True if the desktop composites: a process of its own draws what the windows show.
+[[nodiscard]] bool Composites(DesktopKind kind);
+// True if its compositor leaves a window that asks for it to reach the screen by itself.
+// picom with its default settings (9.1) composites every window, override-redirect ones too,
+// whatever the window asks.
+[[nodiscard]] bool LetsAWindowBypassIt(DesktopKind kind);
+
+class Desktop {
+public:
+    // Throws std::runtime_error, with what its programs printed, if it does not come up whole.
+    Desktop(DesktopKind kind, const std::string& display);
+    ~Desktop(); // stops its programs by their pids, the last started first
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    [[nodiscard]] DesktopKind Kind() const { return kind_; }
+    // The process that composites the screen (the manager itself for most), or nullopt.
+    [[nodiscard]] std::optional<pid_t> CompositorPid() const;
+    // What its programs printed, for failure messages.
+    [[nodiscard]] std::string Log() const { return log_.Contents(); }
+
+private:
+    class Home;
+
+    void Start(const std::vector<std::string>& command);
+
+    DesktopKind kind_;
+    std::string display_;
+    std::unique_ptr<Home> home_;
+    std::vector<std::string> environment_;
+    CaptureFile log_ { "desktop-log" };
+    std::unique_ptr<ChildProcess> bus_;
+    std::vector<std::unique_ptr<ChildProcess>> programs_;
+    int compositor_ = -1; // index in programs_
+};
+
+// Stops a process with SIGSTOP while this lives, and lets it go on (SIGCONT) when it goes.
+class Suspended {
+public:
+    explicit Suspended(pid_t pid);
+    ~Suspended();
+    Suspended(const Suspended&) = delete;
+    Suspended& operator=(const Suspended&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+} // namespace window_test

@@ -1,0 +1,92 @@
+#include "harness/DummyXorgServer.h"
+
+#include "harness/DisplayFd.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace window_test {
+
+namespace {
+
+constexpr const char* xorgPath = "/usr/bin/Xorg";
+constexpr const char* dummyDriverPath = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+
+// The dummy driver's outputs (DUMMY0, DUMMY1, ...) take any mode within these ranges.
+std::string Configuration(ScreenSize framebuffer)
+{
+    std::ostringstream text;
+    text << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+         << "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\n"
+         << "EndSection\n"
+         << "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+         << "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual " << framebuffer.width << " "
+         << framebuffer.height
+         << "\n  EndSubSection\nEndSection\n"
+         // No input devices of its own: the test's input comes through XTest.
+         << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoEnableDevices\" "
+            "\"false\"\nEndSection\n";
+    return text.str();
+}
+
+} // namespace
+
+std::string DummyXorgServer::WhyNot()
+{
+    if (access(xorgPath, X_OK) != 0)
+        return "no Xorg";
+    if (access(dummyDriverPath, R_OK) != 0)
+        return "no dummy video driver for Xorg";
+    if (geteuid() != 0)
+        return "Xorg runs only as root here";
+    return {};
+}
+
+DummyXorgServer::DummyXorgServer(ScreenSize framebuffer)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "displaytest-xorg-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a folder for Xorg's configuration");
+    folder_ = pattern;
+    std::filesystem::create_directories(folder_ + "/xorg.conf.d");
+    std::ofstream(folder_ + "/xorg.conf") << Configuration(framebuffer);
+
+    Pipe display_fd;
+    ChildSetup setup;
+    setup.command = { xorgPath, "-displayfd", std::to_string(display_fd.WriteEnd()), "-config", folder_ + "/xorg.conf",
+        "-configdir", folder_ + "/xorg.conf.d", "-logfile", folder_ + "/log", "-nolisten", "tcp", "-noreset",
+        "-novtswitch", "-sharevts" };
+    setup.environment = EnvironmentWithout({});
+    setup.stdout_fd = output_.Fd();
+    setup.stderr_fd = output_.Fd();
+    setup.inherited_fd = display_fd.WriteEnd();
+    process_ = std::make_unique<ChildProcess>(setup);
+    display_fd.CloseWriteEnd();
+    display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), Deadline { patience });
+    if (display_number_ < 0)
+        throw std::runtime_error("Xorg with the dummy driver did not come up; it printed:\n" + Log());
+}
+
+DummyXorgServer::~DummyXorgServer()
+{
+    if (process_)
+        process_->Stop(SIGTERM);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string DummyXorgServer::Log() const
+{
+    std::ifstream log(folder_ + "/log");
+    std::stringstream text;
+    text << log.rdbuf();
+    return output_.Contents() + text.str();
+}
+
+} // namespace window_test
