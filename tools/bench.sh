@@ -2,7 +2,7 @@
 # Builds the benchmarks (Release, -O2) and runs them: one advance on the headless host beside
 # the std::fill floor, the real binary end to end under Xvfb beside a bare X client of the bench's own
 # (alternated, every pixel checked, the X server's CPU beside the program's), then end to end on a
-# headless sway beside a bare SDL2 program on SDL's Wayland driver, then on the text console of
+# headless sway beside a bare wl_shm client of the bench's own, then on the text console of
 # a QEMU machine beside a bare libdrm client.
 # Arguments go to the Xvfb measure (e.g. --sizes 1920x1080 --advances 100); the Wayland one
 # takes its own from DISPLAYTEST_WAYLAND_BENCH (e.g. "--outputs 2560x1600@2 --advances 100").

@@ -15,11 +15,12 @@ for task in "$@"; do
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
                             sway wtype librust-wayland-protocols-dev kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
-                            x11-xkb-utils x11-xserver-utils) ;;
+                            x11-xkb-utils x11-xserver-utils
+                            gnome-shell libglib2.0-bin weston) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev zlib1g-dev feh
-                            python3 libsdl2-dev libxkbcommon-dev sway librust-wayland-protocols-dev) ;;
+                            python3 libxkbcommon-dev sway librust-wayland-protocols-dev wayland-protocols) ;;
         # What the package target needs to build the .deb (its first line), then what the
         # package tests check it with, down to a fresh Debian root made with debootstrap.
         package) packages+=("${build_packages[@]}" dpkg-dev file binutils

@@ -1,22 +1,28 @@
 // The real displaytest binary end to end on a private headless sway, beside the bench's own bare
-// SDL2 program (displaytest_sdl_ring) showing the same screens through SDL's Wayland driver: start-up to
-// every device pixel red, Space to the next screen, CPU used while idle, and peak resident
-// memory, at each output size and scale.
+// wl_shm client (displaytest_wayland_floor, the floor) showing the same screens: start-up to
+// every device pixel red, Space to the next screen, CPU used while idle, peak resident memory,
+// and a burst of Space presses, at each output size and scale. The two programs' runs alternate.
 //
-// "On the screen" means in the output as sway composed it, read back through wlr-screencopy.
-// Polling uses two one-unit regions one unit in from opposite corners; the whole output is
-// compared with the model after start-up and once round the ring. A time is taken when a copy
-// that shows the screen comes back, so it includes sway's composition of that frame and the
-// copy; the headless output has no scan-out: on a real display add up to one refresh, for
-// both programs alike. Keys come from one virtual keyboard that stays plugged in.
+// "On the screen" means in the output as sway composed it, read back through wlr-screencopy:
+// every device pixel of the whole output is compared with the model for each screen that
+// counts. A time is taken when a copy that shows the screen comes back, so it includes sway's
+// composition of that frame and the whole copy; what a copy alone costs at each size is
+// measured on the bare desktop and printed beside the figures (subtract it to compare with a
+// display's own scan-out; the headless output has none). Keys come from one virtual keyboard
+// that stays plugged in.
 //
-// Usage: displaytest_wayland_endtoend [--outputs 1920x1080@1,2560x1600@2] [--startups 10]
-//                                     [--advances 300] [--idle-seconds 5]
+// The burst: 100,000 Space press/release pairs sent as fast as sway takes them. Afterwards the
+// screen must be the one the count of presses says (once it stops changing), and Escape must
+// end the program with status 0; the time Escape takes, the program's CPU and sway's CPU over
+// the burst are printed.
+//
+// Usage: displaytest_wayland_endtoend [--outputs 1920x1080@1,2560x1600@2,3840x2160@1] [--startups 7]
+//                                     [--advances 60] [--idle-seconds 5] [--burst 100000]
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
 #include "bench/Statistics.h"
-#include "bench/wayland/KeyboardDevice.h"
 #include "harness/ExpectedScreens.h"
+#include "harness/KeyboardDevice.h"
 #include "harness/ProgramOnSway.h"
 #include "harness/TestUser.h"
 #include "support/ScreenRing.h"
@@ -27,9 +33,10 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -41,12 +48,15 @@ using wayland_test::OutputCapture;
 using wayland_test::OutputSetup;
 
 constexpr int refreshHz = 1000;
+// How long the screen must stay the same after a burst before it counts as settled.
+constexpr milliseconds settledFor { 1'000 };
 
 struct Options {
-    std::vector<OutputSetup> outputs { { { 1920, 1080 }, "1" }, { { 2560, 1600 }, "2" } };
-    int startups = 10;
-    int advances = 300;
+    std::vector<OutputSetup> outputs { { { 1920, 1080 }, "1" }, { { 2560, 1600 }, "2" }, { { 3840, 2160 }, "1" } };
+    int startups = 7;
+    int advances = 60;
     int idleSeconds = 5;
+    long burst = 100'000;
 };
 
 struct Figures {
@@ -57,13 +67,22 @@ struct Figures {
     long peakKib = 0;
     int frameMappings = 0;
     double cpuPerAdvanceMs = 0;
+    double compositorCpuPerAdvanceMs = 0;
     double faultsPerAdvance = 0;
+    // The burst.
+    bool burstSurvived = false;
+    bool burstScreenRight = false;
+    double burstSendMs = 0;
+    double burstSettleMs = 0;
+    double burstCpuMs = 0;
+    double burstCompositorCpuMs = 0;
+    double escapeAfterBurstMs = 0;
+    std::string burstEnding;
 };
 
 struct Program {
     std::string name;
     std::vector<std::string> command;
-    std::vector<std::string> extraEnvironment;
 };
 
 // What it showed that the model of the screens does not, and what it said.
@@ -73,16 +92,28 @@ struct Likeness {
     std::string printed;
 };
 
-Rgb GroundAt(std::size_t position) { return Hex(model::ring[position].ground); }
+double CpuMs(const bench::CpuTime& before, const bench::CpuTime& after)
+{
+    return static_cast<double>(after.nanoseconds - before.nanoseconds) / 1e6;
+}
 
-// A private sway with one output, the bench's keyboard plugged in, and the probe on the output.
+// The CPU time so far of a process that may have ended (then: what it had when last asked).
+bench::CpuTime CpuTimeIfRunning(pid_t pid, const bench::CpuTime& last)
+{
+    try {
+        return bench::CpuTimeOf(pid);
+    } catch (const std::exception&) {
+        return last;
+    }
+}
+
+// A private sway with one output, the bench's keyboard plugged in, and the copy client on the output.
 struct Stage {
     explicit Stage(const OutputSetup& output)
         : sway({ output })
         , capture(sway.SocketPath())
         , keyboard(sway.SocketPath())
         , device(output.mode)
-        , logical(output.LogicalSize())
     {
         if (auto ready = wayland_test::WaitForOutputs(sway, capture); !ready)
             throw std::runtime_error(ready.message());
@@ -93,24 +124,14 @@ struct Stage {
             throw std::runtime_error(fast.message());
     }
 
-    [[nodiscard]] bool Shows(Rgb colour)
-    {
-        const OutputCapture::Region corners[] = { { 1, 1 }, { logical.width - 2, logical.height - 2 } };
-        for (const OutputCapture::Region& corner : corners) {
-            const ScreenImage seen = capture.CaptureRegion(wayland_test::OutputName(0), corner);
-            for (int y = 0; y < seen.Height(); ++y)
-                for (int x = 0; x < seen.Width(); ++x)
-                    if (seen.At(x, y) != colour)
-                        return false;
-        }
-        return true;
-    }
+    [[nodiscard]] ScreenImage Whole() { return capture.Capture(wayland_test::OutputName(0)); }
 
-    [[nodiscard]] std::optional<Clock::time_point> WaitFor(Rgb colour)
+    // The moment a copy of the whole output came back that passes check.
+    [[nodiscard]] std::optional<Clock::time_point> WaitFor(const ScreenCheck& check, milliseconds timeout = patience)
     {
-        const Deadline deadline { patience };
+        const Deadline deadline { timeout };
         while (!deadline.Passed()) {
-            if (Shows(colour))
+            if (check(Whole()))
                 return Clock::now();
         }
         return std::nullopt;
@@ -118,17 +139,27 @@ struct Stage {
 
     void WaitUntilBare()
     {
-        if (!WaitFor(wayland_test::desktopColour))
+        if (!WaitFor(Solid(wayland_test::desktopColour)))
             throw std::runtime_error("a window stayed on the output after its program ended");
     }
 
-    [[nodiscard]] ScreenImage Whole() { return capture.Capture(wayland_test::OutputName(0)); }
+    // The readback alone: copies of the bare desktop, each timed.
+    std::vector<double> CopyTimes(int copies)
+    {
+        std::vector<double> times;
+        for (int i = 0; i < copies; ++i) {
+            const auto asked = Clock::now();
+            (void)Whole();
+            times.push_back(bench::Milliseconds(Clock::now() - asked));
+        }
+        return times;
+    }
 
-    double Advance(bench::ProgramRun& program, const std::string& name, Rgb ground)
+    double Advance(bench::ProgramRun& program, const std::string& name, long advances)
     {
         const auto pressed = Clock::now();
         keyboard.Press(KEY_SPACE);
-        const auto shown = WaitFor(ground);
+        const auto shown = WaitFor(ScreenAfter(advances, device));
         keyboard.Release(KEY_SPACE);
         if (!shown)
             throw std::runtime_error(name + " did not show the next screen after Space; " + program.Output());
@@ -137,143 +168,230 @@ struct Stage {
 
     std::unique_ptr<bench::ProgramRun> Start(const Program& program)
     {
-        std::vector<std::string> environment = wayland_test::SessionEnvironment(sway, {});
-        environment.insert(environment.end(), program.extraEnvironment.begin(), program.extraEnvironment.end());
-        return std::make_unique<bench::ProgramRun>(wayland_test::AsTestUser(program.command), environment);
+        return std::make_unique<bench::ProgramRun>(
+            wayland_test::AsTestUser(program.command), wayland_test::SessionEnvironment(sway, {}));
     }
 
     wayland_test::SwayCompositor sway;
     OutputCapture capture;
-    bench::KeyboardDevice keyboard;
+    wayland_test::KeyboardDevice keyboard;
     ScreenSize device;
-    ScreenSize logical;
 };
 
-Figures Measure(Stage& stage, const Program& program, const Options& options, Likeness& likeness)
+// One start-up, to every device pixel red; the program is left running.
+std::unique_ptr<bench::ProgramRun> StartOnce(Stage& stage, const Program& program, Figures& figures)
 {
-    Figures figures;
-    std::unique_ptr<bench::ProgramRun> run;
-    for (int startup = 0; startup < options.startups; ++startup) {
-        if (run) {
-            run->Stop();
-            stage.WaitUntilBare();
-        }
-        const auto started = Clock::now();
-        run = stage.Start(program);
-        const auto shown = stage.WaitFor(GroundAt(0));
-        if (!shown)
-            throw std::runtime_error(program.name + " did not show red; " + run->Output());
-        figures.startupMs.push_back(bench::Milliseconds(*shown - started));
-    }
+    const auto started = Clock::now();
+    auto run = stage.Start(program);
+    const auto shown = stage.WaitFor(ScreenAfter(0, stage.device));
+    if (!shown)
+        throw std::runtime_error(program.name + " did not show red on every device pixel; " + run->Output());
+    figures.startupMs.push_back(bench::Milliseconds(*shown - started));
+    return run;
+}
 
+void StopAndClear(Stage& stage, std::unique_ptr<bench::ProgramRun>& run)
+{
+    run->Stop();
+    run.reset();
+    stage.WaitUntilBare();
+}
+
+// Idle, the ring compared with the model, the timed advances and the burst, on a fresh start.
+void MeasureRunning(Stage& stage, const Program& program, const Options& options, Figures& figures, Likeness& likeness)
+{
+    Figures ignored;
+    auto run = StartOnce(stage, program, ignored);
     figures.idle = bench::IdleCpuTime(run->Pid(), std::chrono::seconds(options.idleSeconds));
 
-    // Once round the ring with every device pixel compared with the model, back to red.
-    for (std::size_t screen = 0; screen <= model::ring.size(); ++screen) {
-        const std::size_t index = screen % model::ring.size();
-        if (screen > 0)
-            (void)stage.Advance(*run, program.name, GroundAt(index));
-        std::this_thread::sleep_for(milliseconds { 50 }); // a frame drawn from the top down is all there
-        if (screen == index) {
-            const testing::AssertionResult same = ScreenAfter(static_cast<long>(index), stage.device)(stage.Whole());
-            if (!same) {
-                ++likeness.screensUnlike;
-                if (likeness.firstDifference.empty())
-                    likeness.firstDifference = std::string(model::ring[index].name) + ": " + same.message();
-            }
+    long advances = 0;
+    for (std::size_t screen = 1; screen <= model::ring.size(); ++screen) {
+        ++advances;
+        stage.keyboard.Press(KEY_SPACE);
+        stage.keyboard.Release(KEY_SPACE);
+        const auto shown = stage.WaitFor(ScreenAfter(advances, stage.device));
+        if (!shown) {
+            ++likeness.screensUnlike;
+            if (likeness.firstDifference.empty())
+                likeness.firstDifference = std::string(model::ScreenAfter(advances).name) + ": "
+                    + ScreenAfter(advances, stage.device)(stage.Whole()).message();
         }
     }
-    const bench::CpuTime beforeAdvances = bench::CpuTimeOf(run->Pid());
-    for (int advance = 0; advance < options.advances; ++advance) {
-        const std::size_t next = model::PositionAfter(advance + 1);
-        figures.advanceMs.push_back(stage.Advance(*run, program.name, GroundAt(next)));
-        if (model::ring[next].pattern)
+
+    const bench::CpuTime before = bench::CpuTimeOf(run->Pid());
+    const bench::CpuTime compositorBefore = bench::CpuTimeOf(stage.sway.Pid());
+    for (int i = 0; i < options.advances; ++i) {
+        ++advances;
+        figures.advanceMs.push_back(stage.Advance(*run, program.name, advances));
+        if (model::ScreenAfter(advances).pattern)
             figures.patternMs.push_back(figures.advanceMs.back());
     }
-    const bench::CpuTime afterAdvances = bench::CpuTimeOf(run->Pid());
-    figures.cpuPerAdvanceMs
-        = static_cast<double>(afterAdvances.nanoseconds - beforeAdvances.nanoseconds) / 1e6 / options.advances;
-    figures.faultsPerAdvance
-        = static_cast<double>(afterAdvances.minorFaults - beforeAdvances.minorFaults) / options.advances;
-
+    const bench::CpuTime after = bench::CpuTimeOf(run->Pid());
+    const bench::CpuTime compositorAfter = bench::CpuTimeOf(stage.sway.Pid());
+    figures.cpuPerAdvanceMs = CpuMs(before, after) / options.advances;
+    figures.compositorCpuPerAdvanceMs = CpuMs(compositorBefore, compositorAfter) / options.advances;
+    figures.faultsPerAdvance = static_cast<double>(after.minorFaults - before.minorFaults) / options.advances;
     const std::uint64_t frameBytes
         = static_cast<std::uint64_t>(stage.device.width) * static_cast<std::uint64_t>(stage.device.height) * 4;
-    likeness.printed = run->Output();
     figures.peakKib = bench::PeakResidentKib(run->Pid());
     figures.frameMappings = bench::MappingsHoldingAtLeast(run->Pid(), frameBytes);
-    run->Stop();
+
+    // The burst, from a red screen.
+    const long toRed = (model::ringLength - advances % model::ringLength) % model::ringLength;
+    for (long i = 0; i < toRed; ++i)
+        (void)stage.Advance(*run, program.name, ++advances);
+    const bench::CpuTime burstBefore = bench::CpuTimeOf(run->Pid());
+    const bench::CpuTime compositorBurstBefore = bench::CpuTimeOf(stage.sway.Pid());
+    const auto burstStart = Clock::now();
+    bench::CpuTime burstLast = burstBefore;
+    for (long i = 0; i < options.burst && run->Running(); ++i) {
+        stage.keyboard.Press(KEY_SPACE);
+        stage.keyboard.Release(KEY_SPACE);
+        if (i % 1000 == 0)
+            burstLast = CpuTimeIfRunning(run->Pid(), burstLast);
+    }
+    figures.burstSendMs = bench::Milliseconds(Clock::now() - burstStart);
+    advances += options.burst;
+    const ScreenCheck last = ScreenAfter(advances, stage.device);
+    // Settled: the screen the count says, unchanged for a while; while keys are still being
+    // taken it passes through that screen every sixth one.
+    std::optional<Clock::time_point> settledAt;
+    const Deadline giveUp { milliseconds { 120'000 } };
+    while (run->Running() && !giveUp.Passed()) {
+        burstLast = CpuTimeIfRunning(run->Pid(), burstLast);
+        const auto shown = stage.WaitFor(last, milliseconds { 1'000 });
+        if (!shown)
+            continue;
+        const Deadline watch { settledFor };
+        bool kept = true;
+        while (kept && !watch.Passed() && run->Running())
+            kept = static_cast<bool>(last(stage.Whole()));
+        if (kept && run->Running()) {
+            settledAt = shown;
+            break;
+        }
+    }
+    figures.burstSurvived = run->Running();
+    figures.burstScreenRight = settledAt.has_value();
+    if (settledAt)
+        figures.burstSettleMs = bench::Milliseconds(*settledAt - burstStart);
+    figures.burstCpuMs = CpuMs(burstBefore, CpuTimeIfRunning(run->Pid(), burstLast));
+    figures.burstCompositorCpuMs = CpuMs(compositorBurstBefore, bench::CpuTimeOf(stage.sway.Pid()));
+    if (figures.burstSurvived) {
+        const auto escaped = Clock::now();
+        stage.keyboard.Press(KEY_ESC);
+        stage.keyboard.Release(KEY_ESC);
+        while (!run->HasEnded() && Clock::now() - escaped < patience)
+            PollPause();
+        figures.escapeAfterBurstMs = bench::Milliseconds(Clock::now() - escaped);
+    }
+    likeness.printed = run->Output();
+    const ExitStatus ending = run->Stop();
+    std::ostringstream text;
+    text << ending;
+    figures.burstEnding = text.str();
+    run.reset();
     stage.WaitUntilBare();
-    return figures;
 }
 
 struct Result {
     OutputSetup output;
+    std::vector<double> copyMs;
     Figures ours;
-    Figures theirs;
+    Figures floor;
     Likeness oursLikeness;
-    Likeness theirsLikeness;
+    Likeness floorLikeness;
 };
 
-void PrintHeader(const std::string& theirs)
+// Start-ups alternate between the two programs, then each is measured running, in turn.
+void Measure(Stage& stage, const Program& ours, const Program& floor, const Options& options, Result& result)
 {
-    std::printf("%-10s %-38s %14s %14s %9s\n", "size", "measure", "displaytest", theirs.c_str(), "ratio");
+    result.copyMs = stage.CopyTimes(20);
+    for (int i = 0; i < options.startups; ++i) {
+        // Each pair in the other order from the one before, so that neither always goes first.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isOurs = (turn == 0) == (i % 2 == 0);
+            auto run = StartOnce(stage, isOurs ? ours : floor, isOurs ? result.ours : result.floor);
+            StopAndClear(stage, run);
+        }
+    }
+    MeasureRunning(stage, ours, options, result.ours, result.oursLikeness);
+    MeasureRunning(stage, floor, options, result.floor, result.floorLikeness);
 }
 
-void PrintRow(const std::string& size, const char* measure, double ours, double theirs, const char* unit, int decimals)
+void PrintHeader() { std::printf("%-14s %-42s %14s %14s %9s\n", "output", "measure", "displaytest", "floor", "ratio"); }
+
+// The ratio is displaytest's figure over the floor's: under 1 is better than the floor.
+void PrintRow(const std::string& size, const char* measure, double ours, double floor, const char* unit, int decimals)
 {
     char oursCell[32];
-    char theirsCell[32];
+    char floorCell[32];
     std::snprintf(oursCell, sizeof oursCell, "%.*f %s", decimals, ours, unit);
-    std::snprintf(theirsCell, sizeof theirsCell, "%.*f %s", decimals, theirs, unit);
+    std::snprintf(floorCell, sizeof floorCell, "%.*f %s", decimals, floor, unit);
     char ratio[16] = "-";
-    if (ours > 0)
-        std::snprintf(ratio, sizeof ratio, "%.2fx", theirs / ours);
-    std::printf("%-10s %-38s %14s %14s %9s\n", size.c_str(), measure, oursCell, theirsCell, ratio);
+    if (floor > 0)
+        std::snprintf(ratio, sizeof ratio, "%.2fx", ours / floor);
+    std::printf("%-14s %-42s %14s %14s %9s\n", size.c_str(), measure, oursCell, floorCell, ratio);
 }
 
-void PrintFigureRows(const std::string& size, const Figures& ours, const Figures& theirs)
+void PrintFigureRows(const std::string& size, const Figures& ours, const Figures& floor)
 {
     const double tick = bench::MillisecondsPerTick();
-    PrintRow(size, "start-up to full red, median", Median(ours.startupMs), Median(theirs.startupMs), "ms", 1);
-    PrintRow(size, "start-up to full red, worst", Worst(ours.startupMs), Worst(theirs.startupMs), "ms", 1);
-    PrintRow(size, "Space to next screen, median", Median(ours.advanceMs), Median(theirs.advanceMs), "ms", 2);
-    PrintRow(size, "Space to next screen, worst", Worst(ours.advanceMs), Worst(theirs.advanceMs), "ms", 2);
-    if (!ours.patternMs.empty() && !theirs.patternMs.empty()) {
-        PrintRow(size, "  of which to the pattern, median", Median(ours.patternMs), Median(theirs.patternMs), "ms", 2);
-        PrintRow(size, "  of which to the pattern, worst", Worst(ours.patternMs), Worst(theirs.patternMs), "ms", 2);
+    PrintRow(size, "start-up to every pixel red, median", Median(ours.startupMs), Median(floor.startupMs), "ms", 1);
+    PrintRow(size, "start-up to every pixel red, worst", Worst(ours.startupMs), Worst(floor.startupMs), "ms", 1);
+    PrintRow(size, "Space to next screen, median", Median(ours.advanceMs), Median(floor.advanceMs), "ms", 2);
+    PrintRow(size, "Space to next screen, worst", Worst(ours.advanceMs), Worst(floor.advanceMs), "ms", 2);
+    if (!ours.patternMs.empty() && !floor.patternMs.empty()) {
+        PrintRow(size, "  of which to the pattern, median", Median(ours.patternMs), Median(floor.patternMs), "ms", 2);
+        PrintRow(size, "  of which to the pattern, worst", Worst(ours.patternMs), Worst(floor.patternMs), "ms", 2);
     }
+    PrintRow(size, "CPU per advance (task schedstat)", ours.cpuPerAdvanceMs, floor.cpuPerAdvanceMs, "ms", 2);
+    PrintRow(
+        size, "  sway's CPU per advance", ours.compositorCpuPerAdvanceMs, floor.compositorCpuPerAdvanceMs, "ms", 2);
+    PrintRow(size, "page faults per advance", ours.faultsPerAdvance, floor.faultsPerAdvance, "", 0);
     PrintRow(size, "idle CPU (task schedstat)", static_cast<double>(ours.idle.nanoseconds) / 1e6,
-        static_cast<double>(theirs.idle.nanoseconds) / 1e6, "ms", 3);
+        static_cast<double>(floor.idle.nanoseconds) / 1e6, "ms", 3);
     PrintRow(size, "idle CPU (/proc/PID/stat utime+stime)", static_cast<double>(ours.idle.ticks) * tick,
-        static_cast<double>(theirs.idle.ticks) * tick, "ms", 0);
-    PrintRow(size, "CPU per advance (task schedstat)", ours.cpuPerAdvanceMs, theirs.cpuPerAdvanceMs, "ms", 2);
-    PrintRow(size, "page faults per advance", ours.faultsPerAdvance, theirs.faultsPerAdvance, "", 0);
+        static_cast<double>(floor.idle.ticks) * tick, "ms", 0);
     PrintRow(size, "peak resident memory (VmHWM)", static_cast<double>(ours.peakKib) / 1024,
-        static_cast<double>(theirs.peakKib) / 1024, "MiB", 1);
-    PrintRow(size, "mappings holding a whole frame", ours.frameMappings, theirs.frameMappings, "", 0);
+        static_cast<double>(floor.peakKib) / 1024, "MiB", 1);
+    PrintRow(size, "mappings holding a whole frame", ours.frameMappings, floor.frameMappings, "", 0);
+    PrintRow(size, "burst: sending it", ours.burstSendMs, floor.burstSendMs, "ms", 0);
+    PrintRow(size, "burst: to the settled last screen", ours.burstSettleMs, floor.burstSettleMs, "ms", 0);
+    PrintRow(size, "burst: program's CPU", ours.burstCpuMs, floor.burstCpuMs, "ms", 0);
+    PrintRow(size, "burst: sway's CPU", ours.burstCompositorCpuMs, floor.burstCompositorCpuMs, "ms", 0);
+    PrintRow(size, "burst: Escape to the end after it", ours.escapeAfterBurstMs, floor.escapeAfterBurstMs, "ms", 1);
 }
 
 void PrintTable(const Options& options, const std::vector<Result>& results)
 {
-    std::printf("\nEnd to end on headless sway: displaytest beside a bare SDL2 program on SDL's Wayland driver\n");
-    std::printf(
-        "(start-up: %d runs from exec; Space: %d advances; idle: %d s with no input; ratio SDL2/displaytest)\n\n",
-        options.startups, options.advances, options.idleSeconds);
-    PrintHeader("SDL2");
+    std::printf("\nEnd to end on headless sway: displaytest beside the bench's bare wl_shm client (the floor)\n");
+    std::printf("(start-up: %d runs from exec each, alternated; Space: %d advances; idle: %d s with no input;\n"
+                " burst: %ld Space press/release pairs; ratio displaytest/floor; every time includes one whole\n"
+                " copy of the output, whose own cost is given per size)\n\n",
+        options.startups, options.advances, options.idleSeconds, options.burst);
+    PrintHeader();
     for (const Result& result : results) {
         const std::string name = Describe(result.output.mode) + "@" + result.output.scale;
-        PrintFigureRows(name, result.ours, result.theirs);
+        std::printf("%-14s %-42s %11.2f ms (median of %zu, worst %.2f ms)\n", name.c_str(),
+            "one copy of the whole output, alone", Median(result.copyMs), result.copyMs.size(), Worst(result.copyMs));
+        PrintFigureRows(name, result.ours, result.floor);
         PrintRow(name, "screens unlike the model (of 6)", result.oursLikeness.screensUnlike,
-            result.theirsLikeness.screensUnlike, "", 0);
+            result.floorLikeness.screensUnlike, "", 0);
     }
+    std::printf("\n");
     for (const Result& result : results) {
-        for (const auto& [who, likeness] :
-            { std::pair { "displaytest", &result.oursLikeness }, std::pair { "SDL2", &result.theirsLikeness } }) {
-            const std::string where = Describe(result.output.mode) + "@" + result.output.scale;
+        const std::string where = Describe(result.output.mode) + "@" + result.output.scale;
+        for (const auto& [who, figures, likeness] : { std::tuple { "displaytest", &result.ours, &result.oursLikeness },
+                 std::tuple { "floor", &result.floor, &result.floorLikeness } }) {
+            std::printf("%s at %s after the burst: %s, %s; then it ended with %s\n", who, where.c_str(),
+                figures->burstSurvived ? "running" : "GONE",
+                figures->burstScreenRight ? "the screen the count says" : "NOT the screen the count says",
+                figures->burstEnding.c_str());
             if (!likeness->firstDifference.empty())
                 std::printf("%s at %s, first screen unlike the model: %s\n", who, where.c_str(),
                     likeness->firstDifference.c_str());
-            std::printf("%s at %s: %s\n", who, where.c_str(), likeness->printed.c_str());
+            std::printf("%s at %s printed: %s\n", who, where.c_str(), likeness->printed.c_str());
         }
     }
     std::fflush(stdout);
@@ -286,7 +404,7 @@ Options ParseOptions(int argc, char** argv)
         const std::string flag = argv[i];
         if (i + 1 >= argc)
             throw std::runtime_error("usage: displaytest_wayland_endtoend [--outputs WxH@SCALE,...] [--startups N] "
-                                     "[--advances N] [--idle-seconds N]");
+                                     "[--advances N] [--idle-seconds N] [--burst N]");
         const std::string value = argv[++i];
         if (flag == "--outputs") {
             options.outputs.clear();
@@ -301,6 +419,8 @@ Options ParseOptions(int argc, char** argv)
             options.advances = std::max(1, std::stoi(value));
         else if (flag == "--idle-seconds")
             options.idleSeconds = std::max(0, std::stoi(value));
+        else if (flag == "--burst")
+            options.burst = std::max(0L, std::stol(value));
         else
             throw std::runtime_error("unknown option " + flag);
     }
@@ -313,15 +433,14 @@ int main(int argc, char** argv)
 {
     try {
         const Options options = ParseOptions(argc, argv);
-        const Program displaytest { "displaytest", { DISPLAYTEST_BINARY }, {} };
-        const Program sdl { "SDL2", { SDL_RING_BINARY }, { "SDL_VIDEODRIVER=wayland" } };
+        const Program displaytest { "displaytest", { DISPLAYTEST_BINARY } };
+        const Program floor { "the floor", { WAYLAND_FLOOR_BINARY } };
         std::vector<Result> results;
         for (const OutputSetup& output : options.outputs) {
             std::fprintf(stderr, "measuring at %s scale %s ...\n", Describe(output.mode).c_str(), output.scale.c_str());
             Stage stage(output);
-            Result result { output, {}, {}, {}, {} };
-            result.ours = Measure(stage, displaytest, options, result.oursLikeness);
-            result.theirs = Measure(stage, sdl, options, result.theirsLikeness);
+            Result result { output, {}, {}, {}, {}, {} };
+            Measure(stage, displaytest, floor, options, result);
             results.push_back(std::move(result));
         }
         PrintTable(options, results);

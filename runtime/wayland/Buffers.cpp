@@ -34,9 +34,8 @@ const struct wl_buffer_listener FrameBuffers::releaseListener = {
     .release = OnRelease,
 };
 
-FrameBuffers::FrameBuffers(wl_display* display, wl_shm* shm, int width, int height)
-    : display_(display)
-    , width_(width)
+FrameBuffers::FrameBuffers(wl_shm* shm, int width, int height)
+    : width_(width)
     , height_(height)
     , frameBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
     , slotBytes_(WholePages(frameBytes_))
@@ -45,10 +44,15 @@ FrameBuffers::FrameBuffers(wl_display* display, wl_shm* shm, int width, int heig
     if (width <= 0 || height <= 0 || slotBytes_ > INT32_MAX / slotLimit)
         throw RuntimeError(
             making, "a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
+    void* canvas = mmap(nullptr, frameBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (canvas == MAP_FAILED)
+        RaiseErrno(making);
+    canvas_ = static_cast<std::uint32_t*>(canvas);
     fd_ = memfd_create("displaytest-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd_ < 0)
         RaiseErrno(making);
-    // Two slots to start with: pages are only taken as they are written.
+    // One slot to start with, two for a frame on the screen and the next; pages are only taken as
+    // they are written.
     wholeBytes_ = 2 * slotBytes_;
     if (ftruncate(fd_, static_cast<off_t>(wholeBytes_)) != 0)
         RaiseErrno(making);
@@ -57,13 +61,8 @@ FrameBuffers::FrameBuffers(wl_display* display, wl_shm* shm, int width, int heig
     if (whole == MAP_FAILED)
         RaiseErrno(making);
     whole_ = static_cast<std::uint8_t*>(whole);
-    void* canvas = mmap(nullptr, frameBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (canvas == MAP_FAILED)
-        RaiseErrno(making);
-    canvas_ = static_cast<std::uint32_t*>(canvas);
     pool_ = wl_shm_create_pool(shm, fd_, static_cast<std::int32_t>(wholeBytes_));
-    for (int slot = 0; slot < 2; ++slot)
-        AddSlot();
+    AddSlot();
 }
 
 FrameBuffers::~FrameBuffers()
@@ -73,12 +72,12 @@ FrameBuffers::~FrameBuffers()
         wl_buffer_destroy(slots_[slot].buffer);
     if (pool_)
         wl_shm_pool_destroy(pool_);
-    if (canvas_)
-        munmap(canvas_, frameBytes_);
     if (whole_)
         munmap(whole_, wholeBytes_);
     if (fd_ >= 0)
         close(fd_);
+    if (canvas_)
+        munmap(canvas_, frameBytes_);
 }
 
 void FrameBuffers::AddSlot()
@@ -99,55 +98,44 @@ void FrameBuffers::AddSlot()
     wl_buffer* buffer = wl_shm_pool_create_buffer(
         pool_, static_cast<std::int32_t>(slot * slotBytes_), width_, height_, width_ * 4, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(buffer, &releaseListener, &slots_[slot]);
-    slots_[slot] = { buffer, false };
+    slots_[slot] = { this, buffer, false };
     ++slotCount_;
 }
 
-void FrameBuffers::OnRelease(void* data, wl_buffer*) { static_cast<Slot*>(data)->inUse = false; }
+void FrameBuffers::OnRelease(void* data, wl_buffer*)
+{
+    auto& slot = *static_cast<Slot*>(data);
+    slot.inUse = false;
+    if (slot.owner->released_)
+        slot.owner->released_();
+}
 
 std::uint32_t* FrameBuffers::SlotPixels(int slot) const
 {
     return reinterpret_cast<std::uint32_t*>(whole_ + static_cast<std::size_t>(slot) * slotBytes_);
 }
 
-int FrameBuffers::FreeSlot(int except)
+int FrameBuffers::FreeSlot()
 {
-    for (;;) {
-        for (int slot = 0; slot < slotCount_; ++slot) {
-            if (slot != except && !slots_[slot].inUse)
-                return slot;
-        }
-        if (slotCount_ < slotLimit) {
-            AddSlot();
-            return slotCount_ - 1;
-        }
-        // Every buffer is on the compositor's side: it gives one back once it has shown a newer one.
-        if (wl_display_dispatch(display_) < 0)
-            throw RuntimeError("waiting for the compositor to release a frame",
-                wl_display_get_error(display_) ? std::strerror(wl_display_get_error(display_)) : "unknown");
+    for (int slot = 0; slot < slotCount_; ++slot) {
+        if (!slots_[slot].inUse)
+            return slot;
     }
+    if (slotCount_ == slotLimit)
+        return -1;
+    AddSlot();
+    return slotCount_ - 1;
 }
 
-void FrameBuffers::MapCanvasTo(int slot)
+bool FrameBuffers::CanSubmit() const
 {
-    // Replaces the canvas's pages in place: its address, which the program holds, stays. The new
-    // pages are mapped all at once here, not by a fault for each as the frame is written.
-    void* moved = mmap(canvas_, frameBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_,
-        static_cast<off_t>(static_cast<std::size_t>(slot) * slotBytes_));
-    if (moved == MAP_FAILED)
-        RaiseErrno("moving the canvas to a free frame");
-    canvasSlot_ = slot;
-}
-
-void FrameBuffers::MakeCanvasWritable()
-{
-    if (!CanvasInUse())
-        return;
-    const int from = canvasSlot_;
-    const int to = FreeSlot(from);
-    if (canvasKept_)
-        std::memcpy(SlotPixels(to), SlotPixels(from), frameBytes_);
-    MapCanvasTo(to);
+    if (slotCount_ < slotLimit)
+        return true;
+    for (int slot = 0; slot < slotCount_; ++slot) {
+        if (!slots_[slot].inUse)
+            return true;
+    }
+    return false;
 }
 
 wl_buffer* FrameBuffers::Submit(int slot)
@@ -158,18 +146,17 @@ wl_buffer* FrameBuffers::Submit(int slot)
 
 wl_buffer* FrameBuffers::SubmitCanvas()
 {
-    canvasKept_ = true;
-    return Submit(canvasSlot_);
+    const int slot = FreeSlot();
+    std::memcpy(SlotPixels(slot), canvas_, frameBytes_);
+    return Submit(slot);
 }
 
 wl_buffer* FrameBuffers::SubmitFilled(std::uint32_t pixel)
 {
-    if (CanvasInUse())
-        MapCanvasTo(FreeSlot(canvasSlot_));
+    const int slot = FreeSlot();
     const auto width = static_cast<std::size_t>(width_);
-    FillRows(canvas_, width, static_cast<std::size_t>(height_), width, pixel);
-    canvasKept_ = false;
-    return Submit(canvasSlot_);
+    FillRows(SlotPixels(slot), width, static_cast<std::size_t>(height_), width, pixel);
+    return Submit(slot);
 }
 
 }

@@ -3,23 +3,25 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct wl_buffer;
 struct wl_buffer_listener;
-struct wl_display;
 struct wl_shm;
 struct wl_shm_pool;
 
 namespace runtime::wayland {
 
-// The window's frames in shared memory, all of one size, in one memfd: the canvas the program
-// draws on and the buffers the compositor reads. The canvas keeps one address for its whole
-// life; the memory behind it moves to a free buffer whenever the compositor still reads the one
-// it was, so the program never writes a frame that is on its way to the screen.
+// The window's frames, all of one size: the canvas the program draws on, in memory of its own,
+// and the buffers in shared memory that the compositor reads, in one memfd. A frame is copied (or
+// filled) into a buffer the compositor does not hold, so the canvas can be drawn on at any time
+// and the program never writes a frame that is on its way to the screen. Nothing here waits: a
+// buffer is free, or another is made (up to a few), or there is none for now. Memory is only
+// taken as it is written: a frame of one colour takes a buffer and leaves the canvas untouched.
 class FrameBuffers {
 public:
     // Raises RuntimeError when the memory cannot be had.
-    FrameBuffers(wl_display* display, wl_shm* shm, int width, int height);
+    FrameBuffers(wl_shm* shm, int width, int height);
     ~FrameBuffers();
     FrameBuffers(const FrameBuffers&) = delete;
     FrameBuffers& operator=(const FrameBuffers&) = delete;
@@ -28,47 +30,46 @@ public:
     [[nodiscard]] int Width() const { return width_; }
     [[nodiscard]] int Height() const { return height_; }
 
-    // The canvas as a buffer for the compositor: what the program drew, kept for its next frame.
-    [[nodiscard]] wl_buffer* SubmitCanvas();
-    // A buffer of `pixel` alone; the canvas is left to be filled before it is drawn on again.
-    [[nodiscard]] wl_buffer* SubmitFilled(std::uint32_t pixel);
+    // `released` runs when the compositor gives a buffer back.
+    void OnReleased(std::function<void()> released) { released_ = std::move(released); }
 
-    // Whether the compositor may still read the canvas's memory.
-    [[nodiscard]] bool CanvasInUse() const { return slots_[canvasSlot_].inUse; }
-    // Moves the canvas off memory the compositor may still read, keeping what it shows.
-    // Raises RuntimeError when the connection fails while waiting for a free buffer.
-    void MakeCanvasWritable();
+    // Whether a buffer is free or can be made.
+    [[nodiscard]] bool CanSubmit() const;
+    // A buffer of what the canvas shows. Only when CanSubmit.
+    [[nodiscard]] wl_buffer* SubmitCanvas();
+    // A buffer of `pixel` alone; the canvas is not touched. Only when CanSubmit.
+    [[nodiscard]] wl_buffer* SubmitFilled(std::uint32_t pixel);
 
 private:
     struct Slot {
+        FrameBuffers* owner = nullptr;
         wl_buffer* buffer = nullptr;
         bool inUse = false;
     };
-    static constexpr int slotLimit = 4;
+    // The buffer on the screen, the one on its way there, and one to write.
+    static constexpr int slotLimit = 3;
 
     static void OnRelease(void* data, wl_buffer* buffer);
     static const struct wl_buffer_listener releaseListener;
 
-    [[nodiscard]] int FreeSlot(int except);
+    // A slot the compositor does not hold, made if need be; -1 when none.
+    [[nodiscard]] int FreeSlot();
     void AddSlot();
-    void MapCanvasTo(int slot);
     [[nodiscard]] std::uint32_t* SlotPixels(int slot) const;
     wl_buffer* Submit(int slot);
 
-    wl_display* display_;
     int width_;
     int height_;
     std::size_t frameBytes_;
-    std::size_t slotBytes_; // a frame rounded up to whole pages, so that each slot can be mapped alone
+    std::size_t slotBytes_; // a frame rounded up to whole pages
     int fd_ = -1;
     wl_shm_pool* pool_ = nullptr;
-    std::uint8_t* whole_ = nullptr; // every slot, for copies between them
+    std::uint8_t* whole_ = nullptr; // every slot
     std::size_t wholeBytes_ = 0;
     std::uint32_t* canvas_ = nullptr;
-    int canvasSlot_ = 0;
-    bool canvasKept_ = false; // the canvas holds the last frame drawn, which the program may draw on
     std::array<Slot, slotLimit> slots_ {};
     int slotCount_ = 0;
+    std::function<void()> released_;
 };
 
 }

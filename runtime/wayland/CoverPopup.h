@@ -3,9 +3,10 @@
 #include "runtime/wayland/PresentedSurface.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <utility>
 
+struct wl_surface;
 struct xdg_popup;
 struct xdg_popup_listener;
 struct xdg_surface;
@@ -14,49 +15,43 @@ struct xdg_surface_listener;
 namespace runtime::wayland {
 
 class Globals;
+struct SurfaceLayout;
 
 // A popup laid exactly over the window, for compositors that clip a full-screen toplevel to the
 // output's logical size rounded down: at a scale that does not divide the output's mode, the
 // toplevel cannot reach its last device row or column, and a popup, which no compositor clips to
-// its parent, can. It carries the window's frames while it is up.
+// its parent, can. It is asked for when a layout overhangs the window geometry, once the toplevel
+// shows a frame, and carries the frames from when the compositor has placed it over the window.
+// Where the compositor dismisses it or places it elsewhere, the frames stay on the toplevel for
+// that layout.
 class CoverPopup {
 public:
-    // `width` by `height` surface units from the parent's top left corner.
-    CoverPopup(const Globals& globals, xdg_surface* parent, int width, int height);
+    // `moved` runs when the frames are to go onto another surface than the last one: the popup is
+    // ready, or it is refused. It runs from the compositor's events, so it only passes that on.
+    CoverPopup(const Globals& globals, xdg_surface* parent, std::function<void()> moved);
     ~CoverPopup();
     CoverPopup(const CoverPopup&) = delete;
     CoverPopup& operator=(const CoverPopup&) = delete;
 
-    [[nodiscard]] int Width() const { return width_; }
-    [[nodiscard]] int Height() const { return height_; }
-    // Placed where it was asked to be, and ready for frames.
-    [[nodiscard]] bool Ready() const { return placed_ && !dismissed_; }
-    // Dismissed by the compositor, or placed elsewhere than over the window: of no use.
-    [[nodiscard]] bool Refused() const { return dismissed_; }
-    // True once, on the first configure that made it ready.
-    [[nodiscard]] bool TakeBecameReady() { return std::exchange(becameReady_, false); }
-
-    [[nodiscard]] PresentedSurface& Surface() { return *surface_; }
+    // The layout the next frames are for: a popup of another size, or for a layout that needs
+    // none, goes, and the toplevel carries the frames again.
+    void Follow(const SurfaceLayout& layout);
+    // A frame went onto the toplevel, which is therefore shown: a popup can be asked for over it.
+    void ToplevelShown();
+    // The popup's surface when it carries the frames; none when the toplevel does.
+    [[nodiscard]] PresentedSurface* Carrier();
+    [[nodiscard]] bool IsSurface(const wl_surface* surface) const;
 
 private:
-    static void OnSurfaceConfigure(void* data, xdg_surface*, std::uint32_t serial);
-    static void OnConfigure(
-        void* data, xdg_popup*, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
-    static void OnDone(void* data, xdg_popup*);
-    static void OnRepositioned(void*, xdg_popup*, std::uint32_t) { }
+    class Popup;
 
-    static const struct xdg_surface_listener surfaceListener;
-    static const struct xdg_popup_listener popupListener;
-
-    int width_;
-    int height_;
-    std::unique_ptr<PresentedSurface> surface_;
-    xdg_surface* xdgSurface_ = nullptr;
-    xdg_popup* popup_ = nullptr;
-    bool where_ = false; // the last popup configure put it over the window
-    bool placed_ = false;
-    bool dismissed_ = false;
-    bool becameReady_ = false;
+    const Globals& globals_;
+    xdg_surface* parent_;
+    std::function<void()> moved_;
+    int width_ = 0; // the surface units it covers; 0 while the layout needs no popup
+    int height_ = 0;
+    bool refused_ = false; // for this layout
+    std::unique_ptr<Popup> popup_;
 };
 
 }

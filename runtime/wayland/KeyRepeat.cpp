@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace runtime::wayland {
 
@@ -31,39 +32,49 @@ KeyRepeat::~KeyRepeat() { close(fd_); }
 
 void KeyRepeat::Start(const Event& press, const void* keyboard, std::uint32_t key, int rate, int delayMs)
 {
+    ++asked_;
     if (rate <= 0) {
-        Disarm();
+        wanted_ = false;
         return;
     }
-    const itimerspec timing {
-        .it_interval = FromNanoseconds(1'000'000'000LL / rate),
-        .it_value = FromNanoseconds(std::max(1LL, static_cast<long long>(delayMs) * 1'000'000)),
-    };
-    if (timerfd_settime(fd_, 0, &timing, nullptr) != 0)
-        return; // the key then acts once, as a press without repeat
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    firstNs_ = now.tv_sec * 1'000'000'000LL + now.tv_nsec + std::max(1LL, static_cast<long long>(delayMs) * 1'000'000);
+    intervalNs_ = 1'000'000'000LL / rate;
     press_ = press;
     keyboard_ = keyboard;
     key_ = key;
-    armed_ = true;
+    wanted_ = true;
 }
 
 void KeyRepeat::Stop(const void* keyboard, std::optional<std::uint32_t> key)
 {
-    if (armed_ && keyboard == keyboard_ && (!key || *key == key_))
-        Disarm();
+    if (wanted_ && keyboard == keyboard_ && (!key || *key == key_)) {
+        wanted_ = false;
+        ++asked_;
+    }
 }
 
-void KeyRepeat::Disarm()
+void KeyRepeat::Arm()
 {
-    const itimerspec off {};
-    (void)timerfd_settime(fd_, 0, &off, nullptr);
-    armed_ = false;
+    if (set_ == asked_)
+        return;
+    set_ = asked_;
+    const itimerspec timing = wanted_
+        ? itimerspec { .it_interval = FromNanoseconds(intervalNs_), .it_value = FromNanoseconds(firstNs_) }
+        : itimerspec {};
+    if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &timing, nullptr) != 0)
+        wanted_ = false; // the key then acts once, as a press without repeat
 }
 
 std::optional<Event> KeyRepeat::Take()
 {
     std::uint64_t expirations = 0;
-    if (read(fd_, &expirations, sizeof expirations) != sizeof expirations || expirations == 0 || !armed_)
+    if (read(fd_, &expirations, sizeof expirations) != sizeof expirations || expirations == 0)
+        return std::nullopt;
+    // Run out for a key that has since been let go or replaced: the timer is set anew before the
+    // loop polls again.
+    if (!wanted_ || set_ != asked_)
         return std::nullopt;
     return press_;
 }

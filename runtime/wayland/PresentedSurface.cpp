@@ -20,12 +20,15 @@ PresentedSurface::PresentedSurface(const Globals& globals)
 
 PresentedSurface::~PresentedSurface()
 {
+    if (ownBuffer_)
+        wl_buffer_destroy(ownBuffer_);
     if (viewport_)
         wp_viewport_destroy(viewport_);
     wl_surface_destroy(surface_);
 }
 
-void PresentedSurface::Show(wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight)
+void PresentedSurface::Show(
+    wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight, bool madeForIt)
 {
     if (bufferScale != scale_ && compositorVersion_ >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
         wl_surface_set_buffer_scale(surface_, bufferScale);
@@ -42,6 +45,12 @@ void PresentedSurface::Show(wl_buffer* buffer, int bufferScale, int destinationW
     else
         wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(surface_);
+    // Replaced, it is no longer shown anywhere: nothing of it is needed.
+    if (ownBuffer_)
+        wl_buffer_destroy(ownBuffer_);
+    ownBuffer_ = madeForIt ? buffer : nullptr;
 }
+
+void PresentedSurface::Commit() { wl_surface_commit(surface_); }
 
 }

@@ -23,8 +23,11 @@ public:
     [[nodiscard]] bool HasViewport() const { return viewport_ != nullptr; }
 
     // Attaches the buffer, damaged whole, and commits. A destination of -1 leaves the surface the
-    // buffer's size over its scale.
-    void Show(wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight);
+    // buffer's size over its scale. A buffer `madeForIt` is the surface's from then on: it is
+    // destroyed once another has replaced it.
+    void Show(wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight, bool madeForIt = false);
+    // Commits what was set on the surface besides its buffer.
+    void Commit();
 
 private:
     std::uint32_t compositorVersion_;
@@ -33,6 +36,7 @@ private:
     int scale_ = 1;
     int destinationWidth_ = -1;
     int destinationHeight_ = -1;
+    wl_buffer* ownBuffer_ = nullptr; // the buffer made for the frame shown, when it was
 };
 
 }

@@ -113,6 +113,7 @@ void Seat::ReleasePointer()
 
 void Seat::DropKeymap()
 {
+    keymapText_.clear();
     if (keyState_)
         xkb_state_unref(keyState_);
     if (keymap_)
@@ -130,14 +131,25 @@ void Seat::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
             // The text ends in a NUL that is not part of it.
-            self.keymap_ = xkb_keymap_new_from_buffer(self.services_.xkb, static_cast<const char*>(text), size - 1,
-                XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            self.keymapText_.assign(static_cast<const char*>(text), size - 1);
             munmap(text, size);
         }
-        if (self.keymap_)
-            self.keyState_ = xkb_state_new(self.keymap_);
     }
     close(fd);
+}
+
+void Seat::CompileKeymap()
+{
+    if (keymapText_.empty())
+        return;
+    keymap_ = xkb_keymap_new_from_buffer(
+        services_.xkb, keymapText_.data(), keymapText_.size(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    std::string().swap(keymapText_);
+    if (!keymap_)
+        return;
+    keyState_ = xkb_state_new(keymap_);
+    if (keyState_)
+        xkb_state_update_mask(keyState_, modifiers_[0], modifiers_[1], modifiers_[2], 0, 0, modifiers_[3]);
 }
 
 void Seat::OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys)
@@ -171,6 +183,7 @@ void Seat::OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::ui
 
 void Seat::Press(std::uint32_t key)
 {
+    CompileKeymap();
     if (!keyState_)
         return;
     const std::uint32_t xkbKey = key + xkbKeyOffset;
@@ -189,6 +202,10 @@ void Seat::OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t de
     std::uint32_t locked, std::uint32_t group)
 {
     auto& self = *static_cast<Seat*>(data);
+    self.modifiers_[0] = depressed;
+    self.modifiers_[1] = latched;
+    self.modifiers_[2] = locked;
+    self.modifiers_[3] = group;
     if (self.keyState_)
         xkb_state_update_mask(self.keyState_, depressed, latched, locked, 0, 0, group);
 }
@@ -202,7 +219,11 @@ void Seat::OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_
         self.services_.repeat.Stop(&self);
 }
 
-std::int16_t Seat::ShiftState() const { return keyState_ ? ShiftStateOf(keyState_) : 0; }
+std::int16_t Seat::ShiftState()
+{
+    CompileKeymap();
+    return keyState_ ? ShiftStateOf(keyState_) : 0;
+}
 
 void Seat::ApplyCursor()
 {

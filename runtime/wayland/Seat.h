@@ -4,6 +4,7 @@
 #include "runtime/Geometry.h"
 
 #include <cstdint>
+#include <string>
 
 struct wl_array;
 struct wl_keyboard;
@@ -53,6 +54,9 @@ public:
     [[nodiscard]] std::uint32_t Name() const { return name_; }
     // Puts the cursor's current look on the pointer, when it is over the window.
     void ApplyCursor();
+    // Compiles a keymap the compositor sent, if one waits: done once the loop is idle (after the
+    // first frame is up) or when a key needs it, whichever comes first.
+    void CompileKeymap();
 
 private:
     static void OnCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
@@ -88,7 +92,7 @@ private:
     void ReleasePointer();
     void DropKeymap();
     void Press(std::uint32_t key);
-    [[nodiscard]] std::int16_t ShiftState() const;
+    [[nodiscard]] std::int16_t ShiftState();
 
     wl_seat* seat_;
     std::uint32_t name_;
@@ -97,9 +101,11 @@ private:
     bool capabilitiesSeen_ = false;
     wl_keyboard* keyboard_ = nullptr;
     bool keyboardPlugged_ = false; // made after the seat first said what it has, and not yet focused
+    std::string keymapText_;       // sent, not compiled yet
     xkb_keymap* keymap_ = nullptr;
     xkb_state* keyState_ = nullptr;
-    int repeatRate_ = 25; // keys a second, until the compositor says
+    std::uint32_t modifiers_[4] {}; // depressed, latched, locked, group: the last the compositor sent
+    int repeatRate_ = 25;           // keys a second, until the compositor says
     int repeatDelay_ = 600;
     wl_pointer* pointer_ = nullptr;
     bool pointerOnWindow_ = false;

@@ -21,10 +21,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace runtime::wayland {
 
 namespace {
+
+// Under a flood of input: reads of the socket one after the other, and events handled between them.
+constexpr int readsAtOnce = 8;
+constexpr int eventsBetweenReads = 32;
 
 // libwayland's own reports would be lines of their own on stderr; the last one is kept for the
 // program's one line instead.
@@ -182,15 +187,27 @@ void WaylandHost::DestroyWindow()
 
 Canvas WaylandHost::CurrentCanvas() { return window_ ? window_->CurrentCanvas() : Canvas {}; }
 
+bool WaylandHost::Flooded()
+{
+    // Input that has come without a pause for this many events is a flood (a stuck or scripted
+    // device): nothing is drawn until it stops, so that every moment goes to reading it, and the
+    // newest state is shown as soon as the loop finds nothing more waiting.
+    constexpr long floodEvents = 64;
+    if (eventsSincePause_ < floodEvents)
+        return false;
+    frameOwedToFlood_ = true;
+    return true;
+}
+
 void WaylandHost::Present()
 {
-    if (window_)
+    if (window_ && !Flooded())
         window_->Present();
 }
 
 void WaylandHost::PresentSolid(const Canvas&, std::uint32_t pixel)
 {
-    if (window_)
+    if (window_ && !Flooded())
         window_->PresentSolid(pixel);
 }
 
@@ -222,23 +239,53 @@ void WaylandHost::SetDefaultPointer()
 Event WaylandHost::WaitEvent()
 {
     while (events_.empty())
-        WaitForInput();
-    if (window_)
-        window_->PrepareForEvent();
+        ReadInput(true);
     const Event event = events_.front();
     events_.pop_front();
+    ++eventsSincePause_;
     return event;
 }
 
-void WaylandHost::WaitForInput()
+bool WaylandHost::EventWaiting()
+{
+    // A compositor drops a client whose socket stays full, and libwayland takes a few kilobytes a
+    // read: under a flood of input the socket is read again every few events handled, not only
+    // once all that was read is handled.
+    if (events_.empty()) {
+        ReadInput(false);
+    } else if (++handledSinceRead_ >= eventsBetweenReads) {
+        handledSinceRead_ = 0;
+        ReadWhatCameMeanwhile(1);
+    }
+    return !events_.empty();
+}
+
+void WaylandHost::ReadWhatCameMeanwhile(int readLimit)
+{
+    constexpr const char* reading = "reading events";
+    for (int reads = 0; reads < readLimit; ++reads) {
+        if (wl_display_prepare_read(display_) != 0) {
+            if (wl_display_dispatch_pending(display_) < 0)
+                RaiseConnectionError(reading);
+            continue;
+        }
+        pollfd socket { wl_display_get_fd(display_), POLLIN, 0 };
+        if (poll(&socket, 1, 0) <= 0 || !(socket.revents & (POLLIN | POLLERR | POLLHUP))) {
+            wl_display_cancel_read(display_);
+            return;
+        }
+        if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0)
+            RaiseConnectionError(reading);
+    }
+}
+
+void WaylandHost::ReadInput(bool block)
 {
     constexpr const char* waiting = "waiting for events";
     if (wl_display_dispatch_pending(display_) < 0)
         RaiseConnectionError(waiting);
     if (!events_.empty())
         return;
-    if (window_)
-        window_->PrepareForIdle();
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0)
             RaiseConnectionError(waiting);
@@ -256,12 +303,30 @@ void WaylandHost::WaitForInput()
         writeLeft = true;
     }
 
+    if (block) {
+        // Idle, with the first frame up: what can wait until then is done now.
+        for (const auto& seat : seats_)
+            seat->CompileKeymap();
+    }
+    repeat_->Arm();
     pollfd watched[] = {
         { wl_display_get_fd(display_), static_cast<short>(POLLIN | (writeLeft ? POLLOUT : 0)), 0 },
         { ExitSignalFd(), POLLIN, 0 },
         { repeat_->Fd(), POLLIN, 0 },
     };
-    if (poll(watched, std::size(watched), -1) < 0) {
+    int ready = poll(watched, std::size(watched), 0);
+    if (ready == 0) {
+        // Nothing waits: any flood is over.
+        eventsSincePause_ = 0;
+        if (std::exchange(frameOwedToFlood_, false)) {
+            wl_display_cancel_read(display_);
+            Deliver(Event::Of(Event::Kind::Exposed));
+            return;
+        }
+        if (block)
+            ready = poll(watched, std::size(watched), -1);
+    }
+    if (ready < 0) {
         wl_display_cancel_read(display_);
         if (errno == EINTR)
             return;
@@ -275,6 +340,8 @@ void WaylandHost::WaitForInput()
     }
     if (wl_display_dispatch_pending(display_) < 0)
         RaiseConnectionError(waiting);
+    if (watched[0].revents & POLLIN)
+        ReadWhatCameMeanwhile(readsAtOnce);
     if ((watched[1].revents & POLLIN) && TakeExitSignals())
         Deliver(Event::Of(Event::Kind::CloseRequested));
     if (watched[2].revents & POLLIN) {

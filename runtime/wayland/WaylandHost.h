@@ -43,16 +43,23 @@ public:
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     Event WaitEvent() override;
+    bool EventWaiting() override;
 
 private:
     WaylandHost(wl_display* display, std::string appId);
 
     void Deliver(const Event& event) { events_.push_back(event); }
+    // Whether input floods in, and so a frame is to be passed over (and shown once it stops).
+    [[nodiscard]] bool Flooded();
     void ApplyCursor();
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
-    void WaitForInput();
+    // Reads what the compositor, the key repeat and the signals have to say; waits for it when
+    // `block`, otherwise takes only what is there already.
+    void ReadInput(bool block);
+    // Reads what the compositor has sent already, without waiting, up to `readLimit` reads.
+    void ReadWhatCameMeanwhile(int readLimit);
 
     friend class Sink;
 
@@ -67,6 +74,9 @@ private:
     std::unique_ptr<Window> window_;
     std::deque<Event> events_;
     bool pointerVisible_ = true;
+    int handledSinceRead_ = 0;
+    long eventsSincePause_ = 0;     // events taken since the loop last found nothing waiting
+    bool frameOwedToFlood_ = false; // a frame was passed over while input flooded in
 };
 
 }

@@ -23,8 +23,6 @@ namespace runtime::wayland {
 
 namespace {
 
-// More solid colours than the program shows; beyond them the oldest buffer goes.
-constexpr std::size_t solidBufferLimit = 8;
 
 std::uint32_t Channel32(std::uint32_t pixel, int shift) { return (pixel >> shift & 0xFF) * 0x01010101u; }
 
@@ -50,8 +48,8 @@ const struct xdg_toplevel_listener Window::toplevelListener = {
     .wm_capabilities = OnWmCapabilities,
 };
 
-const struct wl_callback_listener Window::syncListener = {
-    .done = OnSynced,
+const struct wl_callback_listener Window::shownListener = {
+    .done = OnShown,
 };
 
 Window::Window(wl_display* display, Globals& globals, const DesignedProperties& properties, const std::string& appId,
@@ -80,27 +78,26 @@ Window::Window(wl_display* display, Globals& globals, const DesignedProperties& 
         xdg_toplevel_set_fullscreen(toplevel_, nullptr); // on the output the compositor finds the user on
     else if (fillsOutput_)
         xdg_toplevel_set_maximized(toplevel_);
+    cover_ = std::make_unique<CoverPopup>(globals_, xdgSurface_, [this] { AskForNewestFrame(); });
     wl_surface_commit(surface);
 }
 
 Window::~Window()
 {
-    if (sync_)
-        wl_callback_destroy(sync_);
+    if (shown_)
+        wl_callback_destroy(shown_);
     cover_.reset();
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
     if (fractionalScale_)
         wp_fractional_scale_v1_destroy(fractionalScale_);
     surface_.reset();
-    for (auto it = solidBuffers_.rbegin(); it != solidBuffers_.rend(); ++it)
-        wl_buffer_destroy(it->second);
     frames_.reset();
 }
 
 bool Window::IsSurface(const wl_surface* surface) const
 {
-    return surface == surface_->Surface() || (cover_ && surface == cover_->Surface().Surface());
+    return surface == surface_->Surface() || cover_->IsSurface(surface);
 }
 
 const Output* Window::CurrentOutput() const
@@ -134,7 +131,8 @@ const Output* Window::CurrentOutput() const
 
 PointF Window::DevicePosition(double x, double y) const
 {
-    return { static_cast<float>(x * layout_.HorizontalScale()), static_cast<float>(y * layout_.VerticalScale()) };
+    const SurfaceLayout& layout = layouts_.Current();
+    return { static_cast<float>(x * layout.HorizontalScale()), static_cast<float>(y * layout.VerticalScale()) };
 }
 
 float Window::TwipsPerPixel() const
@@ -144,7 +142,10 @@ float Window::TwipsPerPixel() const
                   : defaultTwipsPerPixel;
 }
 
-int Window::CursorScale() const { return std::max(1, static_cast<int>(std::ceil(layout_.HorizontalScale() - 1e-6))); }
+int Window::CursorScale() const
+{
+    return std::max(1, static_cast<int>(std::ceil(layouts_.Current().HorizontalScale() - 1e-6)));
+}
 
 void Window::LayOut()
 {
@@ -161,158 +162,126 @@ void Window::LayOut()
     };
     if (const Output* output = CurrentOutput())
         input.output = output->Facts();
-    const SurfaceLayout layout = LayOutSurface(input);
-    const SurfaceLayout& current = nextLayout_ ? *nextLayout_ : layout_;
-    if (!frames_) {
-        layout_ = layout;
-        return;
-    }
-    if (layout == current) {
-        // Nothing to draw anew; the compositor still hears that its configure was seen.
-        if (unackedSerial_ && !nextLayout_) {
-            xdg_surface_ack_configure(xdgSurface_, *std::exchange(unackedSerial_, std::nullopt));
-            wl_surface_commit(surface_->Surface());
-        }
-        return;
-    }
-    const bool announced = nextLayout_.has_value();
-    nextLayout_ = layout;
-    if (!announced)
+    const LayoutChanges::Step step = layouts_.Offer(LayOutSurface(input));
+    if (step.applyNow)
+        ApplyLayout(false);
+    if (step.announce)
         deliver_(Event::Of(Event::Kind::Resized));
+}
+
+void Window::ApplyLayout(bool frameFollows)
+{
+    const std::optional<std::uint32_t> serial = layouts_.Apply();
+    const SurfaceLayout& layout = layouts_.Current();
+    if (serial)
+        xdg_surface_ack_configure(xdgSurface_, *serial);
+    if (layout.geometryWidth != geometryWidth_ || layout.geometryHeight != geometryHeight_) {
+        xdg_surface_set_window_geometry(xdgSurface_, 0, 0, layout.geometryWidth, layout.geometryHeight);
+        geometryWidth_ = layout.geometryWidth;
+        geometryHeight_ = layout.geometryHeight;
+    }
+    cover_->Follow(layout);
+    // Without a frame of its own to come, the toplevel's new state goes to the compositor alone.
+    if (!frameFollows || cover_->Carrier())
+        surface_->Commit();
 }
 
 Canvas Window::CurrentCanvas()
 {
     if (!configured_)
         return {};
-    if (nextLayout_) {
-        layout_ = *std::exchange(nextLayout_, std::nullopt);
-        coverRefused_ = false;
-        if (cover_
-            && (!layout_.Overhangs() || cover_->Width() != layout_.SurfaceWidth()
-                || cover_->Height() != layout_.SurfaceHeight()))
-            cover_.reset(); // the next frame goes on the toplevel, and a new cover follows if need be
-    }
-    if (!frames_ || frames_->Width() != layout_.bufferWidth || frames_->Height() != layout_.bufferHeight) {
+    if (layouts_.Waiting())
+        ApplyLayout(true);
+    const SurfaceLayout& layout = layouts_.Current();
+    if (!frames_ || frames_->Width() != layout.bufferWidth || frames_->Height() != layout.bufferHeight) {
         frames_.reset();
-        frames_ = std::make_unique<FrameBuffers>(display_, globals_.shm, layout_.bufferWidth, layout_.bufferHeight);
+        frames_ = std::make_unique<FrameBuffers>(globals_.shm, layout.bufferWidth, layout.bufferHeight);
+        frames_->OnReleased([this] {
+            if (pacer_.BufferReleased(frames_->CanSubmit()))
+                AskForNewestFrame();
+        });
     }
-    return { frames_->Canvas(), layout_.canvasWidth, layout_.canvasHeight, layout_.bufferWidth, {} };
+    return { frames_->Canvas(), layout.canvasWidth, layout.canvasHeight, layout.bufferWidth, {} };
 }
 
-void Window::Commit(wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight)
+bool Window::SolidBuffers() const { return globals_.singlePixel && surface_->HasViewport(); }
+
+bool Window::MayPresent(bool needsBuffer)
 {
-    const bool acked = unackedSerial_ && !nextLayout_;
-    if (acked)
-        xdg_surface_ack_configure(xdgSurface_, *std::exchange(unackedSerial_, std::nullopt));
-    const bool geometryChanged
-        = layout_.geometryWidth != committed_.geometryWidth || layout_.geometryHeight != committed_.geometryHeight;
-    if (geometryChanged)
-        xdg_surface_set_window_geometry(xdgSurface_, 0, 0, layout_.geometryWidth, layout_.geometryHeight);
-    committed_ = layout_;
-    if (cover_ && cover_->Ready()) {
-        cover_->Surface().Show(buffer, bufferScale, destinationWidth, destinationHeight);
-        (void)cover_->TakeBecameReady();
-        // Beneath the cover the toplevel needs no frame of its own, only its configure seen.
-        if (globals_.singlePixel && surface_->HasViewport() && (toplevelHoldsFrame_ || acked || geometryChanged)) {
-            surface_->Show(SolidBuffer(0), 1, layout_.geometryWidth, layout_.geometryHeight);
-            toplevelHoldsFrame_ = false;
-        } else if (acked || geometryChanged) {
-            wl_surface_commit(surface_->Surface());
-        }
+    if (!frames_)
+        return false;
+    return pacer_.MayPresent(!needsBuffer || frames_->CanSubmit());
+}
+
+void Window::Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int destinationWidth, int destinationHeight)
+{
+    PresentedSurface* cover = cover_->Carrier();
+    PresentedSurface& carrier = cover ? *cover : *surface_;
+    // The next frame goes once the compositor has shown this one: it could show no more anyway,
+    // and a flood of input is read between frames rather than drawn for each event.
+    if (shown_)
+        wl_callback_destroy(shown_);
+    shown_ = wl_surface_frame(carrier.Surface());
+    wl_callback_add_listener(shown_, &shownListener, this);
+    pacer_.Committed();
+    carrier.Show(buffer, bufferScale, destinationWidth, destinationHeight, madeForIt);
+    if (cover) {
+        EmptyToplevelBeneathCover();
     } else {
-        surface_->Show(buffer, bufferScale, destinationWidth, destinationHeight);
-        toplevelHoldsFrame_ = true;
-        if (!cover_ && !coverRefused_ && layout_.Overhangs())
-            cover_
-                = std::make_unique<CoverPopup>(globals_, xdgSurface_, layout_.SurfaceWidth(), layout_.SurfaceHeight());
+        toplevelHoldsFrame_ = !madeForIt;
+        cover_->ToplevelShown();
     }
-    presented_ = true;
-    // Whether the compositor gave the frame back on taking it is known once it answers this.
-    if (sync_)
-        wl_callback_destroy(sync_);
-    sync_ = wl_display_sync(display_);
-    wl_callback_add_listener(sync_, &syncListener, this);
     wl_display_flush(display_); // the rest, if the socket is full, goes with the event loop's flush
 }
 
-void Window::Represent()
+void Window::EmptyToplevelBeneathCover()
 {
-    if (lastSolid_)
-        PresentSolid(*lastSolid_);
-    else
-        Present();
+    if (!toplevelHoldsFrame_ || !SolidBuffers())
+        return;
+    surface_->Show(MakeSolidBuffer(0), 1, geometryWidth_, geometryHeight_, true);
+    toplevelHoldsFrame_ = false;
 }
 
-void Window::TendCover()
-{
-    if (!cover_ || !presented_)
-        return;
-    if (cover_->Refused()) {
-        cover_.reset();
-        coverRefused_ = true;
-        Represent();
-    } else if (cover_->TakeBecameReady()) {
-        Represent();
-    }
-}
+void Window::AskForNewestFrame() { deliver_(Event::Of(Event::Kind::Exposed)); }
 
 void Window::Present()
 {
-    if (!frames_)
+    if (!MayPresent(true))
         return;
-    const int destinationWidth = layout_.viewportWidth > 0 ? layout_.viewportWidth : -1;
-    const int destinationHeight = layout_.viewportHeight > 0 ? layout_.viewportHeight : -1;
-    lastSolid_.reset();
-    RepeatCanvasEdges(frames_->Canvas(), frames_->Width(), layout_.canvasWidth, layout_.canvasHeight, frames_->Width(),
+    const SurfaceLayout& layout = layouts_.Current();
+    const int destinationWidth = layout.viewportWidth > 0 ? layout.viewportWidth : -1;
+    const int destinationHeight = layout.viewportHeight > 0 ? layout.viewportHeight : -1;
+    RepeatCanvasEdges(frames_->Canvas(), frames_->Width(), layout.canvasWidth, layout.canvasHeight, frames_->Width(),
         frames_->Height());
-    Commit(frames_->SubmitCanvas(), layout_.bufferScale, destinationWidth, destinationHeight);
+    Commit(frames_->SubmitCanvas(), false, layout.bufferScale, destinationWidth, destinationHeight);
 }
 
-wl_buffer* Window::SolidBuffer(std::uint32_t pixel)
+wl_buffer* Window::MakeSolidBuffer(std::uint32_t pixel) const
 {
-    const auto found = std::find_if(
-        solidBuffers_.begin(), solidBuffers_.end(), [pixel](const auto& entry) { return entry.first == pixel; });
-    if (found != solidBuffers_.end())
-        return found->second;
-    if (solidBuffers_.size() == solidBufferLimit) {
-        wl_buffer_destroy(solidBuffers_.front().second); // its contents stay valid where shown
-        solidBuffers_.erase(solidBuffers_.begin());
-    }
+    // A new buffer for each frame: a compositor may not show again a single-pixel buffer that
+    // it showed before a frame in shared memory (mutter 43 does not).
     const PixelFormat format;
-    wl_buffer* buffer = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(globals_.singlePixel,
+    return wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(globals_.singlePixel,
         Channel32(pixel, format.redShift), Channel32(pixel, format.greenShift), Channel32(pixel, format.blueShift),
         0xFFFFFFFF);
-    solidBuffers_.emplace_back(pixel, buffer);
-    return buffer;
 }
 
 void Window::PresentSolid(std::uint32_t pixel)
 {
-    if (!frames_)
-        return;
-    lastSolid_ = pixel;
-    if (globals_.singlePixel && surface_->HasViewport()) {
+    if (SolidBuffers()) {
         // One pixel stretched by the compositor over the surface: nothing to write, exact anyway.
-        Commit(SolidBuffer(pixel), 1, layout_.SurfaceWidth(), layout_.SurfaceHeight());
+        if (!MayPresent(false))
+            return;
+        const SurfaceLayout& layout = layouts_.Current();
+        Commit(MakeSolidBuffer(pixel), true, 1, layout.SurfaceWidth(), layout.SurfaceHeight());
         return;
     }
-    const int destinationWidth = layout_.viewportWidth > 0 ? layout_.viewportWidth : -1;
-    const int destinationHeight = layout_.viewportHeight > 0 ? layout_.viewportHeight : -1;
-    Commit(frames_->SubmitFilled(pixel), layout_.bufferScale, destinationWidth, destinationHeight);
-}
-
-void Window::PrepareForEvent()
-{
-    if (frames_)
-        frames_->MakeCanvasWritable();
-}
-
-void Window::PrepareForIdle()
-{
-    TendCover();
-    if (frames_ && !sync_)
-        frames_->MakeCanvasWritable();
+    if (!MayPresent(true))
+        return;
+    const SurfaceLayout& layout = layouts_.Current();
+    const int destinationWidth = layout.viewportWidth > 0 ? layout.viewportWidth : -1;
+    const int destinationHeight = layout.viewportHeight > 0 ? layout.viewportHeight : -1;
+    Commit(frames_->SubmitFilled(pixel), false, layout.bufferScale, destinationWidth, destinationHeight);
 }
 
 void Window::OutputsChanged() { LayOut(); }
@@ -355,7 +324,7 @@ void Window::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, 
 void Window::OnSurfaceConfigure(void* data, xdg_surface*, std::uint32_t serial)
 {
     auto& self = *static_cast<Window*>(data);
-    self.unackedSerial_ = serial;
+    self.layouts_.Configured(serial);
     self.configured_ = true;
     self.LayOut();
 }
@@ -365,11 +334,13 @@ void Window::OnClose(void* data, xdg_toplevel*)
     static_cast<Window*>(data)->deliver_(Event::Of(Event::Kind::CloseRequested));
 }
 
-void Window::OnSynced(void* data, wl_callback* callback, std::uint32_t)
+void Window::OnShown(void* data, wl_callback* callback, std::uint32_t)
 {
     auto& self = *static_cast<Window*>(data);
     wl_callback_destroy(callback);
-    self.sync_ = nullptr;
+    self.shown_ = nullptr;
+    if (self.pacer_.Shown(self.SolidBuffers() || (self.frames_ && self.frames_->CanSubmit())))
+        self.AskForNewestFrame();
 }
 
 }

@@ -4,6 +4,8 @@
 #include "runtime/DesignedProperties.h"
 #include "runtime/Event.h"
 #include "runtime/Geometry.h"
+#include "runtime/wayland/FramePacer.h"
+#include "runtime/wayland/LayoutChanges.h"
 #include "runtime/wayland/SurfaceLayout.h"
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct wl_array;
@@ -39,11 +40,13 @@ class PresentedSurface;
 
 // The one window: an xdg toplevel whose buffers are laid out in the device pixels of the output
 // it is on. It follows the compositor's configures, the output's scale and size and the scale the
-// compositor prefers, and says when the canvas has to be taken anew.
+// compositor prefers, and says when the canvas has to be taken anew. It never waits for the
+// compositor: a frame that cannot go yet (the last one not shown, no buffer free) is owed, and
+// the window asks for the newest state again (an Exposed event) once it can go.
 class Window {
 public:
-    // `deliver` receives Resized when the canvas changes and CloseRequested when the compositor
-    // asks the window to close.
+    // `deliver` receives Resized when the canvas changes, Exposed when the newest state is to be
+    // presented again, and CloseRequested when the compositor asks the window to close.
     Window(wl_display* display, Globals& globals, const DesignedProperties& properties, const std::string& appId,
         std::function<void(const Event&)> deliver);
     ~Window();
@@ -61,14 +64,6 @@ public:
     void Present();
     void PresentSolid(std::uint32_t pixel);
 
-    // Before an event reaches the program: the canvas may be written again.
-    void PrepareForEvent();
-    // Before the loop sleeps: the frame goes onto a cover popup that has become ready, or back onto
-    // the toplevel from one that was dismissed; and the canvas is moved off a frame the compositor
-    // still holds once it has had its chance to give it back, so the next event does not wait for
-    // the copy.
-    void PrepareForIdle();
-
     void OutputsChanged();
     void OutputRemoving(const Output& output);
 
@@ -81,21 +76,27 @@ private:
     static void OnClose(void* data, xdg_toplevel*);
     static void OnConfigureBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) { }
     static void OnWmCapabilities(void*, xdg_toplevel*, wl_array*) { }
-    static void OnSynced(void* data, wl_callback* callback, std::uint32_t);
+    static void OnShown(void* data, wl_callback* callback, std::uint32_t);
 
     static const struct wl_surface_listener surfaceListener;
     static const struct wp_fractional_scale_v1_listener fractionalListener;
     static const struct xdg_surface_listener xdgSurfaceListener;
     static const struct xdg_toplevel_listener toplevelListener;
-    static const struct wl_callback_listener syncListener;
+    static const struct wl_callback_listener shownListener;
 
     [[nodiscard]] const Output* CurrentOutput() const;
     void LayOut();
-    void Commit(wl_buffer* buffer, int bufferScale, int destinationWidth, int destinationHeight);
-    // Shows the last frame again, on whichever surface carries frames now.
-    void Represent();
-    void TendCover();
-    [[nodiscard]] wl_buffer* SolidBuffer(std::uint32_t pixel);
+    // Makes the layout offered last the one drawn for: its configure is acknowledged here, and
+    // committed with the next frame when `frameFollows`, at once otherwise.
+    void ApplyLayout(bool frameFollows);
+    [[nodiscard]] bool MayPresent(bool needsBuffer);
+    // Attaches a frame to the surface that carries frames now, and commits it.
+    void Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int destinationWidth, int destinationHeight);
+    // Once a popup carries the frames, the toplevel beneath needs none of its own.
+    void EmptyToplevelBeneathCover();
+    void AskForNewestFrame();
+    [[nodiscard]] bool SolidBuffers() const;
+    [[nodiscard]] wl_buffer* MakeSolidBuffer(std::uint32_t pixel) const;
 
     wl_display* display_;
     Globals& globals_;
@@ -108,26 +109,21 @@ private:
     wp_fractional_scale_v1* fractionalScale_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    wl_callback* sync_ = nullptr;
+    wl_callback* shown_ = nullptr; // answers once the compositor has shown the last frame
 
     std::vector<wl_output*> entered_;
     int configuredWidth_ = 0;
     int configuredHeight_ = 0;
     int preferredScale120_ = 0;
-    std::optional<std::uint32_t> unackedSerial_;
     bool configured_ = false;
 
-    SurfaceLayout layout_;                    // what the canvas and the buffers are made for
-    std::optional<SurfaceLayout> nextLayout_; // taken with the next CurrentCanvas
+    LayoutChanges layouts_;
     std::unique_ptr<FrameBuffers> frames_;
-    std::vector<std::pair<std::uint32_t, wl_buffer*>> solidBuffers_;
     std::unique_ptr<CoverPopup> cover_;
-    bool coverRefused_ = false; // for this layout
-    bool toplevelHoldsFrame_ = false;
-    bool presented_ = false;
-    std::optional<std::uint32_t> lastSolid_; // the last frame was of this pixel alone
-
-    SurfaceLayout committed_; // what the compositor was last told
+    FramePacer pacer_;
+    bool toplevelHoldsFrame_ = false; // a frame in shared memory, not a single pixel
+    int geometryWidth_ = 0;           // the window geometry the compositor was told
+    int geometryHeight_ = 0;
 };
 
 }

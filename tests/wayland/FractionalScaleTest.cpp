@@ -7,6 +7,7 @@
 
 #include "harness/ExpectedScreens.h"
 #include "harness/KwinCompositor.h"
+#include "harness/ProgramOnScreen.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/TestUser.h"
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 using namespace wayland_test;
 using namespace window_test;
@@ -132,6 +132,18 @@ std::vector<std::string> KwinSession(const KwinCompositor& kwin)
     return environment;
 }
 
+// Passes if every capture passes check all through the quiet period.
+testing::AssertionResult KeepsScreen(KwinCompositor& kwin, const ScreenCheck& check)
+{
+    const Deadline deadline { quietPeriod };
+    while (!deadline.Passed()) {
+        ScreenImage shown = kwin.Capture();
+        if (auto kept = check(shown); !kept)
+            return kept << SaveForInspection(shown);
+    }
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST_P(FractionalScaleTest, DrawsOneBufferPixelOnEachDevicePixel)
@@ -151,7 +163,8 @@ TEST_P(FractionalScaleTest, DrawsOneBufferPixelOnEachDevicePixel)
     EXPECT_TRUE(DrawsInDevicePixels(program.Stderr(), c)); // and drew nothing else before it ended
 
     ProgramUnderTest quiet(AsTestUser({}), KwinSession(kwin));
-    std::this_thread::sleep_for(milliseconds { 1000 });
+    const ScreenCheck first = ScreenAfter(0, c.device);
+    ASSERT_TRUE(WaitUntil([&] { return !quiet.IsRunning() || first(kwin.Capture()); })) << quiet.Output();
     ASSERT_TRUE(quiet.IsRunning());
     ASSERT_EQ(kill(quiet.Pid(), SIGTERM), 0);
     EXPECT_TRUE(quiet.EndsWith(ExitStatus::Code(0)));
@@ -219,8 +232,7 @@ TEST(FractionalScaleChangeTest, StaysExactOnEveryDevicePixel)
         ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(seen = check(shown = kwin.Capture())); }))
             << seen.message() << SaveForInspection(shown) << program.Output();
         // A scale change brings more than one configure and scale: the screen stays as it is after them.
-        std::this_thread::sleep_for(milliseconds { 200 });
-        EXPECT_TRUE(check(kwin.Capture()));
+        EXPECT_TRUE(KeepsScreen(kwin, check)) << program.Output();
     }
     ASSERT_TRUE(kwin.Tap(KEY_ESC));
     EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));

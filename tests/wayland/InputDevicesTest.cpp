@@ -5,6 +5,8 @@
 #include "harness/ExpectedScreens.h"
 #include "harness/Layouts.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 using namespace wayland_test;
@@ -86,5 +88,25 @@ TEST(InputDevicesTest, DevicesThatComeAndGoWhileItRunsLeaveItWorking)
     ASSERT_TRUE(run.WaitForScreen(0, Solid(black)));
     ASSERT_TRUE(run.keyboard.Tap("Escape"));
     EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program->Stderr(), "");
+}
+
+// The first key of a keyboard plugged in while the program runs can go down before the program
+// has the keyboard: the compositor then tells of it only among the keys already down when the
+// focus arrives. Here the program is held stopped while the keyboard comes and presses Escape,
+// so the press surely comes that way; it must end the program all the same, long before the
+// key is let go.
+TEST(InputDevicesTest, TheFirstKeyOfAKeyboardPluggedInCounts)
+{
+    ProgramOnSway run(scale1Even.setup);
+    ASSERT_TRUE(run.WaitForScreen(0, Solid(red)));
+    ASSERT_TRUE(run.keyboard.Unplug());
+
+    ASSERT_EQ(kill(run.program->Pid(), SIGSTOP), 0);
+    const auto holding = run.keyboard.HoldMeanwhile("Escape", milliseconds { 60'000 });
+    const testing::AssertionResult held = run.keyboard.WaitUntilHeld(*holding);
+    ASSERT_EQ(kill(run.program->Pid(), SIGCONT), 0);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0))) << "the key held as the keyboard came was lost";
     EXPECT_EQ(run.program->Stderr(), "");
 }

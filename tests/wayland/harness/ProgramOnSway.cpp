@@ -17,6 +17,7 @@ std::vector<std::string> SessionEnvironment(const SwayCompositor& compositor, co
         environment.push_back("WAYLAND_DISPLAY=" + std::filesystem::path(compositor.SocketPath()).filename().string());
     if (setup.display)
         environment.push_back("DISPLAY=" + *setup.display);
+    environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
     return environment;
 }
 

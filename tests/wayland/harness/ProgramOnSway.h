@@ -3,6 +3,7 @@
 // own capture client and virtual keyboard, and the program running there as a user would start it.
 
 #include "harness/OutputCapture.h"
+#include "harness/ProgramOnScreen.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/ScreenImage.h"
 #include "harness/SwayCompositor.h"
@@ -22,9 +23,10 @@ using window_test::ScreenCheck;
 
 struct SessionSetup {
     std::vector<OutputSetup> outputs { { { 1280, 800 } } };
-    std::size_t workingOutput = 0;      // where the focus and the pointer are when the program starts
-    std::optional<std::string> display; // DISPLAY as well, as a Wayland session with XWayland sets it
-    bool waylandDisplaySet = true;      // false: no WAYLAND_DISPLAY, the compositor at its default socket
+    std::size_t workingOutput = 0;        // where the focus and the pointer are when the program starts
+    std::optional<std::string> display;   // DISPLAY as well, as a Wayland session with XWayland sets it
+    bool waylandDisplaySet = true;        // false: no WAYLAND_DISPLAY, the compositor at its default socket
+    std::vector<std::string> environment; // more "NAME=value" entries for the program, e.g. WAYLAND_DEBUG
 };
 
 // The environment a Wayland session gives its programs, for this compositor alone.

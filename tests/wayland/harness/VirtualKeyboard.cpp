@@ -1,6 +1,9 @@
 #include "harness/VirtualKeyboard.h"
 
+#include <sys/syscall.h>
+
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
 
 namespace wayland_test {
@@ -64,6 +67,28 @@ testing::AssertionResult VirtualKeyboard::Unplug()
 std::unique_ptr<ChildProcess> VirtualKeyboard::IdleMeanwhile(milliseconds period)
 {
     return std::make_unique<ChildProcess>(Wtype({ "-s", std::to_string(period.count()) }, stayingOutput_.Fd()));
+}
+
+std::unique_ptr<ChildProcess> VirtualKeyboard::HoldMeanwhile(const std::string& keysym, milliseconds period)
+{
+    return std::make_unique<ChildProcess>(
+        Wtype({ "-P", keysym, "-s", std::to_string(period.count()), "-p", keysym }, stayingOutput_.Fd()));
+}
+
+testing::AssertionResult VirtualKeyboard::WaitUntilHeld(ChildProcess& holding)
+{
+    // wtype waits for the compositor's answer to each key before it goes on, so once it sleeps
+    // the press has been taken: the kernel says which call a process is in.
+    const std::string callFile = "/proc/" + std::to_string(holding.Pid()) + "/syscall";
+    const auto sleeping = [&] {
+        std::ifstream file(callFile);
+        long call = -1;
+        file >> call;
+        return call == SYS_nanosleep || call == SYS_clock_nanosleep;
+    };
+    if (!WaitUntil([&] { return holding.Poll() || sleeping(); }) || holding.Poll())
+        return testing::AssertionFailure() << "wtype did not hold the key: " << stayingOutput_.Contents();
+    return testing::AssertionSuccess();
 }
 
 ChildSetup VirtualKeyboard::Wtype(const std::vector<std::string>& arguments, int outputFd) const

@@ -33,6 +33,12 @@ public:
     // The same, but returns at once: the keyboard goes by itself while the test goes on.
     [[nodiscard]] std::unique_ptr<window_test::ChildProcess> IdleMeanwhile(window_test::milliseconds period);
 
+    // A keyboard that presses the key, keeps it down for the period and lets it go, while the test
+    // goes on; WaitUntilHeld tells when the compositor has taken the press.
+    [[nodiscard]] std::unique_ptr<window_test::ChildProcess> HoldMeanwhile(
+        const std::string& keysym, window_test::milliseconds period);
+    testing::AssertionResult WaitUntilHeld(window_test::ChildProcess& holding);
+
     // Unplugs the keyboard that stays, or plugs it in again; each returns once sway has seen it.
     // While it is out, the seat has a keyboard only while a call here runs.
     testing::AssertionResult Unplug();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace bench {
+namespace wayland_test {
 
 class KeyboardDevice {
 public:

@@ -1,16 +1,18 @@
-#include "bench/wayland/KeyboardDevice.h"
+#include "harness/KeyboardDevice.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
-namespace bench {
+namespace wayland_test {
 
 namespace {
 
@@ -137,8 +139,15 @@ void KeyboardDevice::Key(int keyCode, bool pressed)
 {
     wl_proxy_marshal_flags(connection_->keyboard, keyRequest, nullptr, 1, 0, NowMs(),
         static_cast<std::uint32_t>(keyCode), pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-    if (wl_display_flush(connection_->display) < 0)
-        throw std::runtime_error("the compositor dropped the virtual keyboard");
+    // In a burst the socket fills faster than the compositor reads it: wait until it takes more,
+    // so that no key is ever lost on the way.
+    while (wl_display_flush(connection_->display) < 0) {
+        if (errno != EAGAIN)
+            throw std::runtime_error("the compositor dropped the virtual keyboard");
+        pollfd writable { wl_display_get_fd(connection_->display), POLLOUT, 0 };
+        if (poll(&writable, 1, -1) < 0 && errno != EINTR)
+            throw std::runtime_error("cannot wait for the compositor to read the keys");
+    }
 }
 
 void KeyboardDevice::Press(int keyCode) { Key(keyCode, true); }

@@ -1,0 +1,172 @@
+// Under GNOME Shell (mutter) the program starts full-screen, red first, and steps through the
+// ring by Space and by click, every device pixel of its monitor exact, twice round: mutter shows
+// what a surface carries only when the buffer attached is one it has not shown since, so the
+// second lap is where a frame re-attached unchanged would be lost. Escape ends it with status 0
+// and it prints nothing. Each fixture starts one shell for all its cases, as a shell takes
+// seconds to start; the display settings switch the monitor and the scale between cases.
+
+#include "harness/GnomeShell.h"
+#include "harness/ExpectedScreens.h"
+#include "harness/ProgramUnderTest.h"
+#include "harness/TestUser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace wayland_test;
+using namespace window_test;
+
+namespace {
+
+// A screenshot through the shell takes a second or more at 2560x1600 on a loaded machine: a few
+// of them, to tell a frame that comes late from one that never comes.
+constexpr milliseconds screenPatience { 30'000 };
+
+struct GnomeCase {
+    const char* name;
+    GnomeMonitor monitor;
+    ScreenSize device;
+    friend void PrintTo(const GnomeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+// Starts the program on the shell with the pointer over the middle of the stage.
+class ProgramOnGnome {
+public:
+    ProgramOnGnome(GnomeShell& shell, ScreenSize logical)
+        : shell_(shell)
+    {
+        EXPECT_TRUE(shell_.PointAt(logical.width / 2, logical.height / 2));
+        program = std::make_unique<ProgramUnderTest>(AsTestUser({}), shell_.SessionEnvironment());
+    }
+
+    // Polls the stage until check passes; fails at once if the program ends first.
+    testing::AssertionResult WaitForScreen(const ScreenCheck& check)
+    {
+        ScreenImage shown;
+        testing::AssertionResult seen = testing::AssertionFailure() << "nothing captured";
+        const bool passed = WaitUntil(
+            [&] {
+                if (program->Ended())
+                    return true;
+                seen = check(shown = shell_.Capture());
+                return static_cast<bool>(seen);
+            },
+            screenPatience);
+        if (const auto ended = program->Ended())
+            return testing::AssertionFailure() << "the program ended with " << *ended << "; " << program->Output();
+        if (!passed)
+            return testing::AssertionFailure() << seen.message() << SaveForInspection(shown) << program->Output();
+        return testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<ProgramUnderTest> program;
+
+private:
+    GnomeShell& shell_;
+};
+
+// Twice round the ring from red, by Space and click in turn, then Escape.
+void StepsTwiceRoundTheRing(GnomeShell& shell, const GnomeCase& c)
+{
+    ASSERT_TRUE(shell.UseMonitor(c.monitor));
+    const ScreenSize logical { static_cast<int>(c.device.width / c.monitor.scale),
+        static_cast<int>(c.device.height / c.monitor.scale) };
+    ProgramOnGnome run(shell, logical);
+    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(0, c.device))) << "at start";
+    for (long advances = 1; advances <= 2L * model::ringLength; ++advances) {
+        if (advances % 2 == 1)
+            ASSERT_TRUE(shell.Tap("space"));
+        else
+            ASSERT_TRUE(shell.Click());
+        ASSERT_TRUE(run.WaitForScreen(ScreenAfter(advances, c.device))) << "after " << advances << " advances";
+    }
+    ASSERT_TRUE(shell.Tap("Escape"));
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program->Stderr(), "");
+    EXPECT_EQ(run.program->Stdout(), "");
+}
+
+std::string CaseName(const testing::TestParamInfo<GnomeCase>& info) { return info.param.name; }
+
+// Whole scales: the buffer scale mutter gives is the output's.
+class GnomeShellRingTest : public testing::TestWithParam<GnomeCase> {
+public:
+    static void SetUpTestSuite() { shell = new GnomeShell({ { { 1280, 800 }, { 1023, 767 }, { 2560, 1600 } } }); }
+    static void TearDownTestSuite()
+    {
+        delete shell;
+        shell = nullptr;
+    }
+    static inline GnomeShell* shell = nullptr;
+};
+
+const GnomeCase wholeScaleCases[] = {
+    { "Scale1Even", { 0, 1.0 }, { 1280, 800 } },
+    { "Scale1Odd", { 1, 1.0 }, { 1023, 767 } },
+    { "Scale2", { 2, 2.0 }, { 2560, 1600 } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Monitors, GnomeShellRingTest, testing::ValuesIn(wholeScaleCases), CaseName);
+
+// Fractional scales, as mutter's scale-monitor-framebuffer gives them: mutter 43 has no
+// wp_fractional_scale_v1, so the program learns the scale from the output's mode and its size in
+// the layout. 1.5 is mutter's nearest scale that leaves whole logical sizes (1704x1065).
+class GnomeShellFractionalRingTest : public testing::TestWithParam<GnomeCase> {
+public:
+    static void SetUpTestSuite() { shell = new GnomeShell({ { { 2560, 1600 } }, true }); }
+    static void TearDownTestSuite()
+    {
+        delete shell;
+        shell = nullptr;
+    }
+    static inline GnomeShell* shell = nullptr;
+};
+
+const GnomeCase fractionalCases[] = {
+    { "Scale1_25", { 0, 1.25 }, { 2560, 1600 } },
+    { "Scale1_5", { 0, 1.5 }, { 2560, 1600 } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Monitors, GnomeShellFractionalRingTest, testing::ValuesIn(fractionalCases), CaseName);
+
+} // namespace
+
+TEST_P(GnomeShellRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
+{
+    StepsTwiceRoundTheRing(*shell, GetParam());
+}
+
+TEST_P(GnomeShellFractionalRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
+{
+    StepsTwiceRoundTheRing(*shell, GetParam());
+}
+
+// With two monitors on, GNOME picks the monitor for a new full-screen window itself: the
+// program covers the whole of one, the first even with the pointer on the second, and leaves
+// the other to the desktop.
+TEST(GnomeShellTwoMonitorsTest, CoversTheWholeOfOneMonitor)
+{
+    const ScreenSize first { 1280, 800 };
+    const ScreenSize second { 1024, 768 };
+    GnomeShell shell({ { first, second } });
+    ASSERT_TRUE(shell.PointAt(first.width + second.width / 2, second.height / 2));
+    ProgramUnderTest program(AsTestUser({}), shell.SessionEnvironment());
+    const Rect firstArea { 0, 0, first };
+    const Rect secondArea { first.width, 0, second };
+    ScreenImage shown;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            shown = shell.Capture();
+            return program.Ended() || IsSolid(Crop(shown, firstArea), red) || IsSolid(Crop(shown, secondArea), red);
+        },
+        screenPatience))
+        << SaveForInspection(shown) << program.Output();
+    ASSERT_FALSE(program.Ended()) << program.Output();
+    EXPECT_TRUE(IsSolid(Crop(shown, firstArea), red)) << "GNOME 43 puts it on the first monitor";
+    EXPECT_EQ(CountPixels(Crop(shown, secondArea), red), 0) << SaveForInspection(shown);
+
+    ASSERT_TRUE(shell.Tap("Escape"));
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(program.Stderr(), "");
+}

@@ -1,0 +1,347 @@
+#include "harness/GnomeShell.h"
+
+#include "harness/Deadline.h"
+#include "harness/TestUser.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace wayland_test {
+
+using namespace window_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// GNOME Shell's start-up, its opening animation included, takes seconds on a loaded machine.
+constexpr milliseconds startPatience { 60'000 };
+// Seconds, as gdbus takes it: far more than any call here takes on a loaded machine. Now and
+// then the shell leaves a call unanswered while it answers the next one at once, so a call
+// without an answer by then is made again (the scripts sent are written so that running one
+// twice does what running it once does).
+constexpr std::chrono::seconds callTimeout { 3 };
+
+// Run as root in the new namespaces (the user's own root where the tests are not root): hides
+// /run/systemd, so that the shell takes no login manager of the machine's, and starts what follows
+// as the test user. The shell stays the namespace's first process, so that ending it ends every
+// process the session started.
+constexpr const char* launcher = R"(
+[ -d /run/systemd ] && { mount -t tmpfs -o mode=0755 tmpfs /run/systemd || exit 1; }
+"$@" &
+wait $!
+)";
+
+// As the test user: the private system and session buses, then the shell itself.
+constexpr const char* session = R"(
+dbus-daemon --session --fork --address="unix:path=$XDG_RUNTIME_DIR/system-bus" >/dev/null || exit 1
+dbus-daemon --session --fork --address="unix:path=$XDG_RUNTIME_DIR/bus" >/dev/null || exit 1
+exec "$@"
+)";
+
+void WriteFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream file(path);
+    file << contents;
+    if (!file.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+bool RunAsRoot() { return geteuid() == 0; }
+
+// What a call printed, without gdbus's tuple around a shell's answer: (true, 'RESULT').
+std::string EvalResult(const std::string& printed)
+{
+    static const std::regex answer(R"(^\(true, '(.*)'\)\s*$)");
+    std::smatch m;
+    return std::regex_match(printed, m, answer) ? m[1].str() : std::string();
+}
+
+} // namespace
+
+GnomeShell::GnomeShell(const GnomeShellSetup& setup)
+    : setup_(setup)
+    , runtimeDir_(MakeTestUserFolder("gnome"))
+    , busAddress_("unix:path=" + runtimeDir_ + "/bus")
+{
+    const std::string settings = runtimeDir_ + "/config/glib-2.0/settings";
+    fs::create_directories(settings);
+    // The keyfile settings back end keeps the shell off any dconf database of the machine's.
+    WriteFile(settings + "/keyfile",
+        setup.fractionalScales ? "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n" : "");
+    for (const auto& entry : fs::recursive_directory_iterator(runtimeDir_ + "/config"))
+        GiveToTestUser(entry.path());
+    GiveToTestUser(runtimeDir_ + "/config");
+
+    std::vector<std::string> shell { "/usr/bin/gnome-shell", "--headless", "--wayland", "--no-x11", "--unsafe-mode",
+        "--wayland-display=" + socketName_ };
+    for (const ScreenSize& monitor : setup.monitors) {
+        shell.push_back("--virtual-monitor");
+        shell.push_back(Describe(monitor));
+    }
+    std::vector<std::string> asUser { "/bin/sh", "-c", session, "gnome-session" };
+    asUser.insert(asUser.end(), shell.begin(), shell.end());
+
+    ChildSetup child;
+    child.command = { "/usr/bin/unshare", "--mount", "--net", "--pid", "--fork", "--kill-child", "--mount-proc",
+        "--propagation", "private" };
+    if (!RunAsRoot())
+        child.command.push_back("--map-root-user");
+    for (const std::string& part : { std::string("--"), std::string("/bin/sh"), std::string("-c"),
+             std::string(launcher), std::string("gnome-launcher") })
+        child.command.push_back(part);
+    const std::vector<std::string> user = AsTestUser(asUser);
+    child.command.insert(child.command.end(), user.begin(), user.end());
+    child.environment = { "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
+        "XDG_CONFIG_HOME=" + runtimeDir_ + "/config", "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile",
+        "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus" };
+    child.stdout_fd = log_.Fd();
+    child.stderr_fd = log_.Fd();
+    process_ = std::make_unique<ChildProcess>(child);
+
+    const auto ended = [&] { return process_->Poll().has_value(); };
+    testing::AssertionResult step = testing::AssertionFailure();
+    const auto fail = [&](const std::string& what) {
+        std::ostringstream text;
+        text << "GNOME Shell " << what;
+        if (const auto status = process_->Poll())
+            text << " (it ended with " << *status << ")";
+        text << ": " << step.message() << "; its log: " << Log();
+        throw std::runtime_error(text.str());
+    };
+    // Main.layoutManager._startingUp stays true until the opening animation has ended.
+    if (!WaitUntil(
+            [&] {
+                return ended()
+                    || ((step = Eval("Main.layoutManager._startingUp")) && step.message() == std::string("false"));
+            },
+            startPatience)
+        || ended())
+        fail("did not finish starting");
+    if (!(step = Eval("Main.overview.hide(); true")))
+        fail("did not hide its overview");
+    if (!WaitUntil([&] {
+            return ended() || ((step = Eval("Main.overview.visible")) && step.message() == std::string("false"));
+        })
+        || ended())
+        fail("kept its overview");
+    // Devices made now are known to the seat before any program connects.
+    if (!(step = Eval("const seat = imports.gi.Clutter.get_default_backend().get_default_seat();"
+                      "globalThis.testKeyboard = globalThis.testKeyboard || "
+                      "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);"
+                      "globalThis.testPointer = globalThis.testPointer || "
+                      "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);"
+                      "true")))
+        fail("made no virtual devices");
+}
+
+GnomeShell::~GnomeShell()
+{
+    process_->Stop(SIGTERM);
+    std::error_code ignored;
+    fs::remove_all(runtimeDir_, ignored);
+}
+
+std::vector<std::string> GnomeShell::SessionEnvironment() const
+{
+    std::vector<std::string> environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+        "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS" });
+    environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_);
+    environment.push_back("WAYLAND_DISPLAY=" + socketName_);
+    return environment;
+}
+
+testing::AssertionResult GnomeShell::Call(const std::vector<std::string>& arguments)
+{
+    CaptureFile printed("gdbus-output");
+    CaptureFile complaint("gdbus-errors");
+    ChildSetup setup;
+    setup.command = { "/usr/bin/gdbus", "call", "--session", "--timeout", std::to_string(callTimeout.count()) };
+    setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
+    setup.command = AsTestUser(setup.command);
+    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_ };
+    setup.stdout_fd = printed.Fd();
+    setup.stderr_fd = complaint.Fd();
+    ChildProcess call(setup);
+    const auto status = call.WaitForExit();
+    if (status != ExitStatus::Code(0)) {
+        testing::AssertionResult failure = testing::AssertionFailure() << "gdbus " << arguments.back() << " ";
+        if (status)
+            failure << "ended with " << *status;
+        else
+            failure << "had no answer";
+        return failure << ": " << complaint.Contents();
+    }
+    return testing::AssertionSuccess() << printed.Contents();
+}
+
+testing::AssertionResult GnomeShell::Eval(const std::string& script)
+{
+    testing::AssertionResult called = testing::AssertionFailure();
+    const Deadline deadline { patience };
+    do {
+        called = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell", "--method",
+            "org.gnome.Shell.Eval", script });
+    } while (!called && !deadline.Passed() && !process_->Poll());
+    if (!called)
+        return called;
+    const std::string printed = called.message();
+    if (printed.rfind("(true, ", 0) != 0)
+        return testing::AssertionFailure() << "the shell's script failed: " << printed;
+    return testing::AssertionSuccess() << EvalResult(printed);
+}
+
+ScreenImage GnomeShell::Capture()
+{
+    const std::string png = runtimeDir_ + "/screenshot.png";
+    const std::string raw = runtimeDir_ + "/screenshot.raw";
+    testing::AssertionResult taken = testing::AssertionFailure();
+    const Deadline deadline { patience };
+    do {
+        taken = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell/Screenshot", "--method",
+            "org.gnome.Shell.Screenshot.Screenshot", "false", "false", png });
+    } while (!taken && !deadline.Passed());
+    if (!taken)
+        throw std::runtime_error("no screenshot from GNOME Shell: " + std::string(taken.message()));
+    // The shell's own image loader turns its PNG into plain rows of RGBA bytes.
+    testing::AssertionResult converted = Eval("const image = imports.gi.GdkPixbuf.Pixbuf.new_from_file('" + png
+        + "'); imports.gi.GLib.file_set_contents('" + raw
+        + "', image.get_pixels());"
+          "[image.get_width(), image.get_height(), image.get_rowstride(), image.get_n_channels()].join(' ')");
+    if (!converted)
+        throw std::runtime_error("the screenshot could not be read: " + std::string(converted.message()));
+    std::string shape = converted.message();
+    std::erase(shape, '"');
+    std::istringstream numbers(shape);
+    ScreenSize size;
+    std::size_t stride = 0;
+    std::size_t channels = 0;
+    numbers >> size.width >> size.height >> stride >> channels;
+    std::ifstream file(raw, std::ios::binary);
+    const std::string bytes { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    if (!numbers || size.width <= 0 || size.height <= 0 || channels < 3
+        || bytes.size() < stride * static_cast<std::size_t>(size.height - 1) + channels * size.width)
+        throw std::runtime_error("the screenshot is no image: " + shape);
+    ScreenImage screen(size, black);
+    for (int y = 0; y < size.height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(bytes.data()) + stride * static_cast<std::size_t>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const unsigned char* pixel = row + channels * static_cast<std::size_t>(x);
+            screen.Set(x, y, (Rgb { pixel[0] } << 16) | (Rgb { pixel[1] } << 8) | pixel[2]);
+        }
+    }
+    return screen;
+}
+
+testing::AssertionResult GnomeShell::Input(const std::string& script)
+{
+    // Numbered, so that a call made again after a lost answer does not input twice.
+    const std::string number = std::to_string(++inputs_);
+    return Eval("if ((globalThis.testInputs || 0) < " + number
+        + ") { const Clutter = imports.gi.Clutter; const now = imports.gi.GLib.get_monotonic_time(); " + script
+        + " globalThis.testInputs = " + number + "; } true");
+}
+
+testing::AssertionResult GnomeShell::Tap(const std::string& keyName)
+{
+    return Input("testKeyboard.notify_keyval(now, Clutter.KEY_" + keyName
+        + ", Clutter.KeyState.PRESSED); testKeyboard.notify_keyval(now + 1, Clutter.KEY_" + keyName
+        + ", Clutter.KeyState.RELEASED);");
+}
+
+testing::AssertionResult GnomeShell::PointAt(int x, int y)
+{
+    return Input("testPointer.notify_absolute_motion(now, " + std::to_string(x) + ", " + std::to_string(y) + ");");
+}
+
+testing::AssertionResult GnomeShell::Click(int button)
+{
+    const std::string b = std::to_string(button);
+    return Input("testPointer.notify_button(now, " + b
+        + ", Clutter.ButtonState.PRESSED); testPointer.notify_button(now + 1, " + b
+        + ", Clutter.ButtonState.RELEASED);");
+}
+
+testing::AssertionResult GnomeShell::UseMonitor(const GnomeMonitor& monitor)
+{
+    // A configuration is applied against the serial of the state it was made from: where an
+    // answer was lost, the next try starts from the state again.
+    testing::AssertionResult applied = testing::AssertionFailure();
+    double scale = 0;
+    ScreenSize device;
+    const Deadline deadline { patience };
+    do
+        applied = ApplyMonitor(monitor, scale, device);
+    while (!applied && !deadline.Passed());
+    if (!applied)
+        return applied;
+    return WaitForStage(device, scale);
+}
+
+testing::AssertionResult GnomeShell::ApplyMonitor(const GnomeMonitor& monitor, double& scale, ScreenSize& device)
+{
+    testing::AssertionResult state = Call({ "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path",
+        "/org/gnome/Mutter/DisplayConfig", "--method", "org.gnome.Mutter.DisplayConfig.GetCurrentState" });
+    if (!state)
+        return state;
+    const std::string text = state.message();
+    static const std::regex serialPattern(R"(^\(uint32 (\d+),)");
+    std::smatch m;
+    if (!std::regex_search(text, m, serialPattern))
+        return testing::AssertionFailure() << "no serial in the display state: " << text;
+    const std::string serial = m[1];
+    // Each monitor: its connector, then its one mode with the scales mutter offers for it.
+    static const std::regex monitorPattern(
+        R"(\(\('(Meta-\d+)', [^)]*\), \[\('([^']+)', (\d+), (\d+), [\d.]+, [\d.]+, \[([\d., ]+)\])");
+    std::vector<std::smatch> monitors;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), monitorPattern); it != std::sregex_iterator(); ++it)
+        monitors.push_back(*it);
+    if (monitor.index >= monitors.size())
+        return testing::AssertionFailure() << "no monitor " << monitor.index << " in the display state: " << text;
+    const std::smatch& chosen = monitors[monitor.index];
+    device = { std::stoi(chosen[3]), std::stoi(chosen[4]) };
+    scale = 0;
+    std::istringstream scales(std::regex_replace(chosen[5].str(), std::regex(","), " "));
+    for (double offered; scales >> offered;) {
+        if (scale == 0 || std::abs(offered - monitor.scale) < std::abs(scale - monitor.scale))
+            scale = offered;
+    }
+    if (std::abs(scale - monitor.scale) > 0.01)
+        return testing::AssertionFailure()
+            << "mutter offers no scale near " << monitor.scale << " for " << chosen[1] << ": " << chosen[5];
+    std::ostringstream config;
+    config.precision(17);
+    config << "[(0, 0, " << scale << ", uint32 0, true, [('" << chosen[1] << "', '" << chosen[2] << "', @a{sv} {})])]";
+    // Method 1 applies the configuration for the session without asking the user to keep it.
+    return Call({ "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path", "/org/gnome/Mutter/DisplayConfig",
+        "--method", "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1", config.str(), "@a{sv} {}" });
+}
+
+testing::AssertionResult GnomeShell::WaitForStage(ScreenSize device, double scale)
+{
+    // A screenshot asked for while the stage's views are remade can go unanswered: first the
+    // shell's own word that it has one monitor at that scale, and a stage that size.
+    std::ostringstream settled;
+    settled << "const display = global.display; display.get_n_monitors() == 1"
+               " && Math.abs(display.get_monitor_scale(0) - "
+            << scale
+            << ") < 0.001 && display.get_monitor_geometry(0).width == global.stage.width"
+               " && display.get_monitor_geometry(0).height == global.stage.height";
+    testing::AssertionResult monitors = testing::AssertionFailure();
+    if (!WaitUntil([&] { return (monitors = Eval(settled.str())) && monitors.message() == std::string("true"); }))
+        return testing::AssertionFailure()
+            << "the shell did not take the monitor at scale " << scale << ": " << monitors.message();
+    ScreenSize seen;
+    if (!WaitUntil([&] { return (seen = Capture().Size()) == device; }))
+        return testing::AssertionFailure() << "the stage is " << Describe(seen) << " where " << Describe(device)
+                                           << " was configured; the shell's log: " << Log();
+    return testing::AssertionSuccess();
+}
+
+} // namespace wayland_test

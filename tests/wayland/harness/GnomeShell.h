@@ -1,0 +1,77 @@
+#pragma once
+// A private GNOME Shell for one fixture: headless, Wayland only, with virtual monitors of given
+// device sizes, run as the test user in mount, network and PID namespaces of its own. With
+// /run/systemd hidden it takes its own login manager; its system and session buses are private
+// too. It runs in unsafe mode, which opens org.gnome.Shell.Eval and the screenshot interface to
+// the test: the screen is read back through org.gnome.Shell.Screenshot, and keys and clicks come
+// from Clutter virtual devices made at start-up, before any program runs.
+
+#include "harness/ChildProcess.h"
+#include "harness/ScreenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wayland_test {
+
+struct GnomeShellSetup {
+    std::vector<window_test::ScreenSize> monitors; // one virtual monitor each, in device pixels
+    bool fractionalScales = false;                 // mutter's scale-monitor-framebuffer
+};
+
+// One monitor as the display settings leave it: on, alone, at this scale.
+struct GnomeMonitor {
+    std::size_t index = 0; // among the virtual monitors, from 0
+    double scale = 1.0;    // the nearest scale mutter offers for the monitor's mode is taken
+};
+
+class GnomeShell {
+public:
+    // Starts GNOME Shell and returns once its opening animation has ended and the overview is
+    // hidden. Throws std::runtime_error, with its log, if it does not get there.
+    explicit GnomeShell(const GnomeShellSetup& setup);
+    ~GnomeShell(); // ends its namespace, and all in it, by its launcher's pid; removes its folder
+    GnomeShell(const GnomeShell&) = delete;
+    GnomeShell& operator=(const GnomeShell&) = delete;
+
+    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_; }
+    [[nodiscard]] const std::string& SocketName() const { return socketName_; }
+    [[nodiscard]] std::string Log() const { return log_.Contents(); }
+    // The environment a program of this session gets.
+    [[nodiscard]] std::vector<std::string> SessionEnvironment() const;
+
+    // JavaScript run in the shell, perhaps more than once; passes with its result (as JSON) as the message.
+    testing::AssertionResult Eval(const std::string& script);
+    // Keeps only this monitor on, at this scale, as the display settings do; returns once the
+    // stage has the monitor's device size.
+    testing::AssertionResult UseMonitor(const GnomeMonitor& monitor);
+    // The whole stage in device pixels. Throws std::runtime_error if the shell does not give it.
+    [[nodiscard]] window_test::ScreenImage Capture();
+    // Presses and releases a key by its Clutter key symbol's name ("space", "Escape").
+    testing::AssertionResult Tap(const std::string& keyName);
+    // Moves the pointer to (x, y) of the stage, in logical units.
+    testing::AssertionResult PointAt(int x, int y);
+    // Presses and releases the pointer's first or third button.
+    testing::AssertionResult Click(int button = 1);
+
+private:
+    // gdbus, as the test user, on the shell's session bus; its stdout is the result.
+    testing::AssertionResult Call(const std::vector<std::string>& arguments);
+    testing::AssertionResult ApplyMonitor(const GnomeMonitor& monitor, double& scale, window_test::ScreenSize& device);
+    // Runs script once, with Clutter and now (in microseconds) defined, however often it is sent.
+    testing::AssertionResult Input(const std::string& script);
+    testing::AssertionResult WaitForStage(window_test::ScreenSize device, double scale);
+
+    GnomeShellSetup setup_;
+    std::string runtimeDir_;
+    std::string socketName_ = "wayland-gnome";
+    std::string busAddress_;
+    window_test::CaptureFile log_ { "gnome-shell-log" };
+    std::unique_ptr<window_test::ChildProcess> process_;
+    long inputs_ = 0;
+};
+
+} // namespace wayland_test
