@@ -17,6 +17,7 @@
 #include "harness/WindowControl.h"
 #include "harness/XvfbServer.h"
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -312,6 +313,24 @@ TEST_P(DesktopFadeTest, TheFirstScreenComesWithoutAFade)
 {
     // A compositor shows the last case's red screen until it has drawn what was under it.
     ASSERT_TRUE(WaitUntil([&] { return !IsSolid(Crop(client().CaptureScreen(), monitor), red); }));
+    // One that has drawn nothing yet (mutter, kwin_x11: the screen still shows the root's
+    // background) paints its own background where it first draws a window: a window of the
+    // test's own over the monitor, one it manages and one it does not, is shown and taken away
+    // first.
+    for (const bool managed : { true, false }) {
+        Display* display = client().Raw();
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = managed ? False : True;
+        const Window first = XCreateWindow(display, DefaultRootWindow(display), monitor.x, monitor.y,
+            static_cast<unsigned>(monitor.size.width), static_cast<unsigned>(monitor.size.height), 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(display, first);
+        XSync(display, False);
+        ASSERT_TRUE(session->WaitUntilSettled());
+        XDestroyWindow(display, first);
+        XSync(display, False);
+        ASSERT_TRUE(session->WaitUntilSettled());
+    }
     ASSERT_TRUE(session->WaitUntilSettled());
     const ScreenImage before = Crop(client().CaptureScreen(), monitor);
     const auto program = StartProgram();
