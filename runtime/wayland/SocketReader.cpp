@@ -1,0 +1,125 @@
+#include "runtime/wayland/SocketReader.h"
+
+#include "runtime/RuntimeError.h"
+
+#include <wayland-client.h>
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+namespace runtime::wayland {
+
+namespace {
+
+constexpr const char* starting = "reading the compositor's events";
+
+void Signal(int fd)
+{
+    const std::uint64_t one = 1;
+    // A full counter is still readable: a failed write loses nothing.
+    (void)!write(fd, &one, sizeof one);
+}
+
+}
+
+SocketReader::SocketReader(wl_display* display)
+    : display_(display)
+{
+    ownQueue_ = wl_display_create_queue(display_);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!ownQueue_ || wakeFd_ < 0 || stopFd_ < 0) {
+        const int error = errno;
+        Close();
+        throw RuntimeError(starting, std::strerror(error));
+    }
+    // Every signal stays with the program's own thread (the exit signals are read from a
+    // signalfd there).
+    sigset_t all;
+    sigset_t kept;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &kept);
+    try {
+        thread_ = std::thread([this] { Read(); });
+    } catch (const std::system_error& failure) {
+        pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+        Close();
+        throw RuntimeError(starting, failure.what());
+    }
+    pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+}
+
+SocketReader::~SocketReader()
+{
+    if (thread_.joinable()) {
+        Signal(stopFd_);
+        thread_.join();
+    }
+    Close();
+}
+
+void SocketReader::Close()
+{
+    if (stopFd_ >= 0)
+        close(stopFd_);
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+    stopFd_ = wakeFd_ = -1;
+    if (ownQueue_)
+        wl_event_queue_destroy(ownQueue_);
+    ownQueue_ = nullptr;
+}
+
+void SocketReader::TakeWake()
+{
+    std::uint64_t count;
+    (void)!read(wakeFd_, &count, sizeof count);
+}
+
+void SocketReader::Wake() { Signal(wakeFd_); }
+
+void SocketReader::Read()
+{
+    for (;;) {
+        // Nothing is ever queued on this queue, so this only fails on a failed connection.
+        if (wl_display_prepare_read_queue(display_, ownQueue_) != 0)
+            break;
+        pollfd watched[] = {
+            { wl_display_get_fd(display_), POLLIN, 0 },
+            { stopFd_, POLLIN, 0 },
+        };
+        if (poll(watched, std::size(watched), -1) < 0) {
+            const int error = errno;
+            wl_display_cancel_read(display_);
+            if (error == EINTR)
+                continue;
+            failure_ = error;
+            break;
+        }
+        if (watched[1].revents & POLLIN) {
+            wl_display_cancel_read(display_);
+            return;
+        }
+        if (!(watched[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+            wl_display_cancel_read(display_);
+            continue;
+        }
+        // A closed connection fails here and leaves its error with the display, which the
+        // dispatching thread reports.
+        const bool read = wl_display_read_events(display_) == 0;
+        Wake();
+        if (!read)
+            return;
+    }
+    Wake();
+}
+
+}
