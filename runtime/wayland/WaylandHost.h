@@ -23,7 +23,9 @@ class SocketReader;
 
 // The host on a Wayland compositor, spoken to directly: one full-screen xdg toplevel whose
 // buffers are in the output's device pixels at any scale, input from every seat, and one event
-// loop over the connection, the key repeat timer and the exit signals.
+// loop over the connection, the key repeat timer and the exit signals. Once the window is made,
+// the connection is read on a thread of its own (SocketReader); this thread dispatches every
+// event and runs every handler.
 class WaylandHost final : public Host {
 public:
     // The host on the compositor that WAYLAND_DISPLAY (or its default socket) names; empty when
