@@ -6,8 +6,10 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +28,30 @@ void Signal(int fd)
     const std::uint64_t one = 1;
     // A full counter is still readable: a failed write loses nothing.
     (void)!write(fd, &one, sizeof one);
+}
+
+// The reader needs little time but needs it at once: it asks the scheduler for the shortest
+// slice, which a fair scheduler that honours it repays by running it sooner after each wake.
+// Where the kernel does not offer this, the thread runs as any other.
+void AskForShortSlices()
+{
+    // The kernel's sched_setattr argument in its first form (glibc has no wrapper and its own
+    // sched_param clashes with the kernel header's).
+    struct {
+        std::uint32_t size;
+        std::uint32_t sched_policy;
+        std::uint64_t sched_flags;
+        std::int32_t sched_nice;
+        std::uint32_t sched_priority;
+        std::uint64_t sched_runtime;
+        std::uint64_t sched_deadline;
+        std::uint64_t sched_period;
+    } attributes {};
+    static_assert(sizeof attributes == 48);
+    attributes.size = sizeof attributes;
+    attributes.sched_policy = SCHED_OTHER;
+    attributes.sched_runtime = 100'000; // ns
+    (void)syscall(SYS_sched_setattr, 0, &attributes, 0U);
 }
 
 }
@@ -88,6 +114,7 @@ void SocketReader::Wake() { Signal(wakeFd_); }
 
 void SocketReader::Read()
 {
+    AskForShortSlices();
     for (;;) {
         // Nothing is ever queued on this queue, so this only fails on a failed connection.
         if (wl_display_prepare_read_queue(display_, ownQueue_) != 0)
