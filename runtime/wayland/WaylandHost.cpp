@@ -10,6 +10,7 @@
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
 #include "runtime/wayland/Seat.h"
+#include "runtime/wayland/SocketReader.h"
 #include "runtime/wayland/Window.h"
 
 #include <poll.h>
@@ -21,28 +22,34 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace runtime::wayland {
 
 namespace {
 
-// Under a flood of input: reads of the socket one after the other, and events handled between them.
-constexpr int readsAtOnce = 8;
-constexpr int eventsBetweenReads = 32;
-
 // libwayland's own reports would be lines of their own on stderr; the last one is kept for the
-// program's one line instead.
+// program's one line instead. The socket's reader may make one too.
+std::mutex libraryReportLock;
+
 std::string& LastLibraryReport()
 {
     static std::string report;
     return report;
 }
 
+std::string LibraryReport()
+{
+    const std::lock_guard lock(libraryReportLock);
+    return LastLibraryReport();
+}
+
 void KeepLibraryReport(const char* format, va_list arguments)
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
+    const std::lock_guard lock(libraryReportLock);
     std::string& report = LastLibraryReport();
     report = text;
     while (!report.empty() && (report.back() == '\n' || report.back() == ' '))
@@ -93,6 +100,8 @@ WaylandHost::WaylandHost(wl_display* display, std::string appId)
 
 WaylandHost::~WaylandHost()
 {
+    // Nothing is read any more: what the compositor still says goes unheard.
+    reader_.reset();
     if (window_) {
         SetPointerVisible(true);
         DestroyWindow();
@@ -111,7 +120,7 @@ WaylandHost::~WaylandHost()
 std::string WaylandHost::ConnectionFailure() const
 {
     const int error = wl_display_get_error(display_);
-    const std::string& report = LastLibraryReport();
+    const std::string report = LibraryReport();
     if (error == EPROTO)
         return "the Wayland compositor ended the connection over a protocol error"
             + (report.empty() ? std::string() : " (" + report + ")");
@@ -173,6 +182,12 @@ std::optional<std::string> WaylandHost::BuildWindow(const DesignedProperties& pr
     while (!window_->Configured()) {
         if (wl_display_dispatch(display_) < 0)
             return ConnectionFailure();
+    }
+    // From here on the socket is read on a thread of its own, and this thread only dispatches.
+    try {
+        reader_ = std::make_unique<SocketReader>(display_);
+    } catch (const RuntimeError& failure) {
+        return failure.what();
     }
     return std::nullopt;
 }
@@ -248,58 +263,38 @@ Event WaylandHost::WaitEvent()
 
 bool WaylandHost::EventWaiting()
 {
-    // A compositor drops a client whose socket stays full, and libwayland takes a few kilobytes a
-    // read: under a flood of input the socket is read again every few events handled, not only
-    // once all that was read is handled.
-    if (events_.empty()) {
+    if (events_.empty())
         ReadInput(false);
-    } else if (++handledSinceRead_ >= eventsBetweenReads) {
-        handledSinceRead_ = 0;
-        ReadWhatCameMeanwhile(1);
-    }
     return !events_.empty();
 }
 
-void WaylandHost::ReadWhatCameMeanwhile(int readLimit)
+void WaylandHost::DispatchWhatWasRead(const char* operation)
 {
-    constexpr const char* reading = "reading events";
-    for (int reads = 0; reads < readLimit; ++reads) {
-        if (wl_display_prepare_read(display_) != 0) {
-            if (wl_display_dispatch_pending(display_) < 0)
-                RaiseConnectionError(reading);
-            continue;
-        }
-        pollfd socket { wl_display_get_fd(display_), POLLIN, 0 };
-        if (poll(&socket, 1, 0) <= 0 || !(socket.revents & (POLLIN | POLLERR | POLLHUP))) {
-            wl_display_cancel_read(display_);
-            return;
-        }
-        if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0)
-            RaiseConnectionError(reading);
+    if (reader_) {
+        reader_->TakeWake();
+        if (const int failure = reader_->Failure())
+            throw RuntimeError(operation, std::strerror(failure));
     }
+    if (wl_display_dispatch_pending(display_) < 0)
+        RaiseConnectionError(operation);
 }
 
 void WaylandHost::ReadInput(bool block)
 {
     constexpr const char* waiting = "waiting for events";
-    if (wl_display_dispatch_pending(display_) < 0)
-        RaiseConnectionError(waiting);
+    if (!reader_) {
+        // Only while the window is being made, before anything is drawn.
+        if ((block ? wl_display_dispatch(display_) : wl_display_dispatch_pending(display_)) < 0)
+            RaiseConnectionError(waiting);
+        return;
+    }
+    DispatchWhatWasRead(waiting);
     if (!events_.empty())
         return;
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0)
-            RaiseConnectionError(waiting);
-    }
-    if (!events_.empty()) {
-        wl_display_cancel_read(display_);
-        return;
-    }
     bool writeLeft = false;
     if (wl_display_flush(display_) < 0) {
-        if (errno != EAGAIN) {
-            wl_display_cancel_read(display_);
+        if (errno != EAGAIN)
             RaiseConnectionError(waiting);
-        }
         writeLeft = true;
     }
 
@@ -310,16 +305,17 @@ void WaylandHost::ReadInput(bool block)
     }
     repeat_->Arm();
     pollfd watched[] = {
-        { wl_display_get_fd(display_), static_cast<short>(POLLIN | (writeLeft ? POLLOUT : 0)), 0 },
+        { reader_->WakeFd(), POLLIN, 0 },
         { ExitSignalFd(), POLLIN, 0 },
         { repeat_->Fd(), POLLIN, 0 },
+        // The socket itself is only watched here for room to write the rest.
+        { writeLeft ? wl_display_get_fd(display_) : -1, POLLOUT, 0 },
     };
     int ready = poll(watched, std::size(watched), 0);
     if (ready == 0) {
         // Nothing waits: any flood is over.
         eventsSincePause_ = 0;
         if (std::exchange(frameOwedToFlood_, false)) {
-            wl_display_cancel_read(display_);
             Deliver(Event::Of(Event::Kind::Exposed));
             return;
         }
@@ -327,21 +323,12 @@ void WaylandHost::ReadInput(bool block)
             ready = poll(watched, std::size(watched), -1);
     }
     if (ready < 0) {
-        wl_display_cancel_read(display_);
         if (errno == EINTR)
             return;
         throw RuntimeError(waiting, std::strerror(errno));
     }
-    if (watched[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-        if (wl_display_read_events(display_) < 0)
-            RaiseConnectionError(waiting);
-    } else {
-        wl_display_cancel_read(display_);
-    }
-    if (wl_display_dispatch_pending(display_) < 0)
-        RaiseConnectionError(waiting);
     if (watched[0].revents & POLLIN)
-        ReadWhatCameMeanwhile(readsAtOnce);
+        DispatchWhatWasRead(waiting);
     if ((watched[1].revents & POLLIN) && TakeExitSignals())
         Deliver(Event::Of(Event::Kind::CloseRequested));
     if (watched[2].revents & POLLIN) {

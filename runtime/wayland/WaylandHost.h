@@ -19,10 +19,13 @@ class Seat;
 class Window;
 class Output;
 class Sink;
+class SocketReader;
 
 // The host on a Wayland compositor, spoken to directly: one full-screen xdg toplevel whose
 // buffers are in the output's device pixels at any scale, input from every seat, and one event
-// loop over the connection, the key repeat timer and the exit signals.
+// loop over the connection, the key repeat timer and the exit signals. Once the window is made,
+// the connection is read on a thread of its own (SocketReader); this thread dispatches every
+// event and runs every handler.
 class WaylandHost final : public Host {
 public:
     // The host on the compositor that WAYLAND_DISPLAY (or its default socket) names; empty when
@@ -55,15 +58,16 @@ private:
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
-    // Reads what the compositor, the key repeat and the signals have to say; waits for it when
+    // Takes what the compositor, the key repeat and the signals have to say; waits for it when
     // `block`, otherwise takes only what is there already.
     void ReadInput(bool block);
-    // Reads what the compositor has sent already, without waiting, up to `readLimit` reads.
-    void ReadWhatCameMeanwhile(int readLimit);
+    // Runs the handlers of every event the reader has read so far.
+    void DispatchWhatWasRead(const char* operation);
 
     friend class Sink;
 
     wl_display* display_;
+    std::unique_ptr<SocketReader> reader_; // once the window is made
     std::string appId_;
     xkb_context* xkb_ = nullptr;
     std::unique_ptr<KeyRepeat> repeat_;
@@ -74,7 +78,6 @@ private:
     std::unique_ptr<Window> window_;
     std::deque<Event> events_;
     bool pointerVisible_ = true;
-    int handledSinceRead_ = 0;
     long eventsSincePause_ = 0;     // events taken since the loop last found nothing waiting
     bool frameOwedToFlood_ = false; // a frame was passed over while input flooded in
 };

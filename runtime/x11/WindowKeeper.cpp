@@ -139,6 +139,7 @@ void WindowKeeper::ManagerChanged(Manager manager)
     if (manager.present != manager_.present) {
         placementAsks_ = 0;
         placedByItself_ = false;
+        movedOutOfState_ = false;
     }
     manager_ = manager;
 }
@@ -202,6 +203,12 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     const auto seen = requests_.ReadPlacement();
     if (!seen)
         return;
+    if (manager_.present && movedOutOfState_ && !seen->fullScreenState && SamePlace(monitor_, *seen)) {
+        // The manager had it full screen elsewhere, and lets it be on its monitor out of the
+        // state (xfwm4 4.16 with two RandR monitors on one output makes a full-screen window
+        // full screen on the first, whatever is asked): it stays there, placed by itself.
+        placedByItself_ = true;
+    }
     const bool managed = manager_.present && !placedByItself_;
     const bool inPlace = SamePlace(monitor_, *seen);
     const bool stateHeld = !managed || seen->fullScreenState;
@@ -253,6 +260,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         // full screen; the state comes back with the next ask, on the monitor it is then on.
         requests_.AskForFullScreen(false);
         requests_.PlaceAt(monitor_);
+        movedOutOfState_ = true;
         return;
     }
     AskForMonitor();

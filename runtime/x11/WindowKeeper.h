@@ -114,7 +114,8 @@ private:
     std::optional<Clock::time_point> focusCheckDue_;
     int placementAsks_ = 0; // since the window was last seen in place
     std::optional<Clock::time_point> placementCheckDue_;
-    bool placedByItself_ = false; // out of the full-screen state, which the manager put elsewhere
+    bool placedByItself_ = false;  // out of the full-screen state, which the manager put elsewhere
+    bool movedOutOfState_ = false; // to its monitor, from where the manager kept it full screen
 };
 
 }

@@ -7,15 +7,8 @@
 set -euo pipefail
 
 build=$1 cmake=$2
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/checks.sh"
 script=$source_dir/packaging/DebianChangelog.cmake
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # make_changelog VERSION < CHANGELOG.md: the Debian changelog on stdout, or the script's error.
 make_changelog() {
@@ -93,8 +86,4 @@ packaged=$(dpkg-parsechangelog -l "$work/packaged" -S Version)
 package=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [[ "$packaged" == "$package" ]] || fail "the packaged changelog's newest entry is $packaged, the package $package"
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "the Debian changelog follows CHANGELOG.md"
+finish "the Debian changelog follows CHANGELOG.md"

@@ -11,15 +11,7 @@
 set -euo pipefail
 
 mode=$1 build=$2 tool=$3
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 app_id=org.displaytest.displaytest
 expected_files="bin/displaytest
@@ -354,8 +346,4 @@ $(diff <(dpkg-deb -c "$strict") <(dpkg-deb -c "$other") || true)"
         ;;
 esac
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+finish "all checks passed"

@@ -10,14 +10,14 @@
 set -euo pipefail
 
 cmake=$1
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/checks.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 [[ $(id -u) -eq 0 ]] || skip "making a Debian root needs root"
 command -v debootstrap >/dev/null || skip "debootstrap is not installed (tools/deps.sh package)"
 command -v git >/dev/null || skip "git is not installed"
 
-work=$(mktemp -d)
 root=$work/root
+# The scratch folder holds the new root, with the kernel's file systems mounted in it.
 cleanup() {
     local mount
     for mount in proc dev/pts dev; do
@@ -26,11 +26,6 @@ cleanup() {
     rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # The README's shell blocks under "## Install", one file each, in order.
 awk -v dir="$work" '
@@ -126,8 +121,4 @@ if run_block 4 displaytest-source; then
     [[ -z "$left" ]] || fail "block 4 left under /usr/local: $left"
 fi
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "every shell block under Install works as written on a fresh Debian 12"
+finish "every shell block under Install works as written on a fresh Debian 12"

@@ -6,14 +6,7 @@
 set -euo pipefail
 
 build=$1 cmake=$2 ctest=$3
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [[ -n "$version" ]] || { echo "FAIL: no package version in $build/CPackConfig.cmake" >&2; exit 1; }
@@ -60,8 +53,4 @@ else
     grep -E 'tests passed' "$work/test.log"
 fi
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "the tarball $name.tar.gz holds the tracked files and builds and passes its unit tests offline"
+finish "the tarball $name.tar.gz holds the tracked files and builds and passes its unit tests offline"

@@ -176,6 +176,26 @@ TEST_F(WindowKeeperTest, GivesUpOnAManagerThatNeverPlacesIt)
     EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" });
 }
 
+// xfwm4 with two RandR monitors on one output makes a full-screen window full screen on the
+// first whatever is asked, and leaves a window out of the state where it is moved: there it stays.
+TEST_F(WindowKeeperTest, StaysOutOfTheStateWhereOnlyThatPutsItOnItsMonitor)
+{
+    ShownInPlace();
+    requests.placement = On(monitorA);
+    keeper.PlacementChanged(now);
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), (Requests { "not-full-screen", "place 1024x768+800+0" }));
+    requests.placement = On(monitorB, false);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "in place without the state: the state is not asked for again";
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+
+    // Moved away later: moved back, still out of the state.
+    requests.placement = WindowRequests::PlacementSeen { 0, 0, 1024, 768, false };
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" });
+}
+
 // KWin lays a full-screen window out over its outputs: two RandR monitors on one output are one
 // to it. Asked in vain, the window leaves the state and places itself on its monitor.
 TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)

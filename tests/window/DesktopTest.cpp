@@ -17,6 +17,7 @@
 #include "harness/WindowControl.h"
 #include "harness/XvfbServer.h"
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,42 @@ const Rect monitorB { 640, 60, { 480, 360 } };
 const Layout twoMonitors { "TwoMonitors", { monitorA, monitorB }, { 1120, 480 }, monitorB };
 // Where monitor B is defined again: moved up, and still holding the pointer (its middle).
 const Rect monitorBMoved { 640, 0, { 480, 360 } };
+
+// Where a manager keeps the window, with two RandR monitors on one output, when it does not let
+// it be on the monitor under the pointer whatever the program asks (it asks for that monitor by
+// its index, moves the window there, and leaves the full-screen state and places itself where
+// that gets it there). Empty: exactly on that monitor.
+struct KeptElsewhere {
+    Rect place;
+    bool drawn = true;           // false: nothing draws the window's pixels there
+    bool orOnTheMonitor = false; // depending on the order in which the manager sees the changes
+};
+
+std::optional<KeptElsewhere> WhereKept(DesktopKind kind, const Rect& monitor, bool monitorDefinedAgain)
+{
+    if (monitor == oneMonitor.underPointer)
+        return std::nullopt;
+    switch (kind) {
+    case DesktopKind::Awesome:
+        // awesome 4.3 shows the new full-screen window on B, then moves it to A itself; full screen
+        // it lays it out on A alone, and out of the state it keeps it below B's bar.
+        return KeptElsewhere { monitorA };
+    case DesktopKind::I3:
+        // i3 moves the workspace of a monitor that goes (with the window) to another one, and
+        // gives B a new empty workspace when it comes back; it ignores where a full-screen window
+        // asks to be, and tiles it on A out of the state. Where i3 sees B back before it has
+        // moved the workspace, the window stays on B.
+        if (monitorDefinedAgain)
+            return KeptElsewhere { monitorA, true, true };
+        return std::nullopt;
+    case DesktopKind::Xfce:
+        // xfwm4's compositor draws monitor A alone: B shows the root's background, whatever
+        // window is there. The window is exactly on B, drawn by nobody.
+        return KeptElsewhere { monitor, false };
+    default:
+        return std::nullopt;
+    }
+}
 
 struct DesktopCase {
     DesktopKind kind;
@@ -163,6 +200,23 @@ protected:
         return shown;
     }
 
+    // For a window that nothing draws: it comes to place and stays there, and goes on Escape.
+    testing::AssertionResult ShowsNowhereAndStaysAt(ProgramUnderTest& program, const Rect& place)
+    {
+        std::optional<Window> window;
+        if (!WaitUntil([&] { return (window = FindProgramWindow(client())).has_value(); }))
+            return testing::AssertionFailure() << "no window";
+        Rect seen {};
+        if (!WaitUntil([&] { return (seen = PlaceOnScreen(client(), *window)) == place; }))
+            return testing::AssertionFailure() << "the window is at " << Describe(seen);
+        client().TapKey(XK_space);
+        if (!KeepsScreenOf(program, client(), [&](const ScreenImage&) {
+                return testing::AssertionResult(PlaceOnScreen(client(), *window) == place);
+            }))
+            return testing::AssertionFailure() << "the window did not stay at " << Describe(place);
+        return EndsOnEscape(program);
+    }
+
     testing::AssertionResult EndsOnEscape(ProgramUnderTest& program)
     {
         client().TapKey(XK_Escape);
@@ -189,20 +243,39 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopRingTest, testing::ValuesIn(Cases({ &o
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFadeTest, testing::ValuesIn(Cases({ &oneMonitor }, Composites)), CaseName);
 INSTANTIATE_TEST_SUITE_P(
     Desktops, DesktopCompositorTest, testing::ValuesIn(Cases({ &oneMonitor }, LetsAWindowBypassIt)), CaseName);
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest, testing::ValuesIn(Cases({ &twoMonitors })), CaseName);
+// Not under Xfce: xfwm4 makes a full-screen window full screen on A alone, and keeps one out of
+// the state clear of the panel's strut across the top of the screen, where B is defined again
+// (under its compositor, drawn by nobody either way).
+bool KeepsAWindowOnAMonitorDefinedAgain(DesktopKind kind)
+{
+    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,
+    testing::ValuesIn(Cases({ &twoMonitors }, KeepsAWindowOnAMonitorDefinedAgain)), CaseName);
 
 } // namespace
 
 TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
 {
     const auto program = StartProgram();
+    if (const auto kept = WhereKept(desktop().Kind(), monitor, false)) {
+        if (kept->drawn)
+            monitor = kept->place;
+        else {
+            EXPECT_TRUE(ShowsNowhereAndStaysAt(*program, kept->place));
+            return;
+        }
+    }
     ASSERT_TRUE(Shows(*program, 0)) << "the first screen";
     const auto window = WaitForProgramWindow(client());
     ASSERT_TRUE(window);
     // A manager may move a window again after it first showed it: the red screen stays put.
     EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the first screen did not stay";
     EXPECT_EQ(PlaceOnScreen(client(), *window), monitor) << "the window is not exactly on the monitor";
-    EXPECT_TRUE(WaitUntil([&] { return client().PointerImageIsBlank(); })) << "the pointer is not hidden";
+    // Over the window; kept on another monitor, the pointer is over what the desktop shows there.
+    if (monitor == GetParam().layout->underPointer)
+        EXPECT_TRUE(WaitUntil([&] { return client().PointerImageIsBlank(); })) << "the pointer is not hidden";
     for (long advances = 1; advances <= model::ringLength; ++advances) {
         client().TapKey(XK_space);
         ASSERT_TRUE(Shows(*program, advances)) << "after " << advances << " advances";
@@ -240,6 +313,24 @@ TEST_P(DesktopFadeTest, TheFirstScreenComesWithoutAFade)
 {
     // A compositor shows the last case's red screen until it has drawn what was under it.
     ASSERT_TRUE(WaitUntil([&] { return !IsSolid(Crop(client().CaptureScreen(), monitor), red); }));
+    // One that has drawn nothing yet (mutter, kwin_x11: the screen still shows the root's
+    // background) paints its own background where it first draws a window: a window of the
+    // test's own over the monitor, one it manages and one it does not, is shown and taken away
+    // first.
+    for (const bool managed : { true, false }) {
+        Display* display = client().Raw();
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = managed ? False : True;
+        const Window first = XCreateWindow(display, DefaultRootWindow(display), monitor.x, monitor.y,
+            static_cast<unsigned>(monitor.size.width), static_cast<unsigned>(monitor.size.height), 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(display, first);
+        XSync(display, False);
+        ASSERT_TRUE(session->WaitUntilSettled());
+        XDestroyWindow(display, first);
+        XSync(display, False);
+        ASSERT_TRUE(session->WaitUntilSettled());
+    }
     ASSERT_TRUE(session->WaitUntilSettled());
     const ScreenImage before = Crop(client().CaptureScreen(), monitor);
     const auto program = StartProgram();
@@ -275,15 +366,31 @@ TEST_P(DesktopMonitorChangeTest, ItStaysOnItsMonitorWhenTheMonitorIsDefinedAgain
     } layoutBack { client() }; // for the cases that follow on this server
 
     const auto program = StartProgram();
-    ASSERT_TRUE(Shows(*program, 0));
+    const Rect before = WhereKept(desktop().Kind(), monitor, false).value_or(KeptElsewhere { monitor }).place;
+    ASSERT_TRUE(Shows(*program, 0, before));
     DeleteMonitor(client(), 'B');
     AddMonitor(client(), 'B', monitorBMoved);
-    EXPECT_TRUE(Shows(*program, 0, monitorBMoved)) << "the first screen is not on the monitor's new place";
+    const auto kept = WhereKept(desktop().Kind(), monitorBMoved, true);
+    Rect after = kept.value_or(KeptElsewhere { monitorBMoved }).place;
     const auto window = FindProgramWindow(client());
     ASSERT_TRUE(window);
-    EXPECT_EQ(PlaceOnScreen(client(), *window), monitorBMoved);
+    if (kept && kept->orOnTheMonitor) {
+        Rect seen {};
+        ASSERT_TRUE(WaitUntil([&] {
+            seen = PlaceOnScreen(client(), *window);
+            return seen == after || seen == monitorBMoved;
+        })) << "the window ends at "
+            << Describe(seen);
+        after = seen;
+    }
+    EXPECT_TRUE(Shows(*program, 0, after)) << "the first screen is not on the monitor's new place";
+    // A manager may first make the window full screen over more than the monitor (the red then
+    // covers the new place too) before the program puts it there: the place settles a moment later.
+    Rect place {};
+    EXPECT_TRUE(WaitUntil([&] { return (place = PlaceOnScreen(client(), *window)) == after; }))
+        << "the window ends at " << Describe(place);
     for (long advances = 1; advances <= model::ringLength; ++advances)
         client().TapKey(XK_space);
-    EXPECT_TRUE(Shows(*program, model::ringLength, monitorBMoved)) << "after a lap";
+    EXPECT_TRUE(Shows(*program, model::ringLength, after)) << "after a lap";
     EXPECT_TRUE(EndsOnEscape(*program));
 }
