@@ -19,7 +19,7 @@ for task in "$@"; do
                             gnome-shell libglib2.0-bin weston) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
-        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev zlib1g-dev feh
+        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev
                             python3 libxkbcommon-dev sway librust-wayland-protocols-dev wayland-protocols) ;;
         # What the package target needs to build the .deb (its first line), then what the
         # package tests check it with, down to a fresh Debian root made with debootstrap.
