@@ -270,7 +270,11 @@ TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
     ASSERT_TRUE(Shows(*program, 0)) << "the first screen";
     const auto window = WaitForProgramWindow(client());
     ASSERT_TRUE(window);
-    // A manager may move a window again after it first showed it: the red screen stays put.
+    // A manager may move a window again after it first showed it (awesome, under its bar), and
+    // the program puts it back: once the screen has settled, the red screen is exact on the
+    // monitor and stays put.
+    ASSERT_TRUE(session->WaitUntilSettled());
+    ASSERT_TRUE(Shows(*program, 0)) << "the first screen, once the desktop settled";
     EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the first screen did not stay";
     EXPECT_EQ(PlaceOnScreen(client(), *window), monitor) << "the window is not exactly on the monitor";
     // Over the window; kept on another monitor, the pointer is over what the desktop shows there.

@@ -39,6 +39,33 @@ bool FocusIsOn(XClient& client, Window window)
     }());
 }
 
+// The window the manager names active on the root, None when it names none.
+Window ActiveWindow(XClient& client)
+{
+    Display* display = client.Raw();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
+            False, XA_WINDOW, &type, &format, &count, &remaining, &data)
+            == Success
+        && type == XA_WINDOW && format == 32 && count == 1)
+        active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return active;
+}
+
+// The focus is on the window, and a manager that runs is done passing it on: it names the
+// window active too (openbox first sets the focus on a window of its own when another window
+// closes, then on the one it picked; a key pressed in between is the manager's).
+bool FocusSettledOn(ProgramOnDesktop& desktop, Window window)
+{
+    return FocusIsOn(desktop.client, window) && (!desktop.manager || ActiveWindow(desktop.client) == window);
+}
+
 struct FocusLoss {
     const char* name;
     Manager manager;
@@ -146,6 +173,8 @@ protected:
         const auto found = desktop.WaitForMappedWindow();
         ASSERT_TRUE(found) << "the program's window was not mapped";
         window = *found;
+        // Red shows before the manager has handed the new window the focus.
+        ASSERT_TRUE(WaitUntil([&] { return FocusSettledOn(desktop, window); })) << "the window did not get the focus";
         desktop.client.TapKey(XK_space);
         ASSERT_TRUE(desktop.WaitForScreen(Solid(green)));
         GetParam().takeAway(desktop, window);
@@ -166,7 +195,7 @@ TEST_P(FocusTest, SpaceAndEscapeWorkAgainWithoutAClick)
 {
     // A key pressed while the focus is on its way back goes where the focus is at that moment,
     // whatever a program does: the keys are pressed once it is back, as a person would see it.
-    EXPECT_TRUE(WaitUntil([&] { return FocusIsOn(desktop.client, window); })) << "the focus did not come back";
+    EXPECT_TRUE(WaitUntil([&] { return FocusSettledOn(desktop, window); })) << "the focus did not come back";
     desktop.client.TapKey(XK_space);
     EXPECT_TRUE(desktop.WaitForScreen(Solid(blue))) << "Space did not reach the program";
     desktop.client.TapKey(XK_Escape);
