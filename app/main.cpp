@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -21,12 +22,27 @@ bool Set(const char* name)
     return value && *value;
 }
 
+// Where a Wayland client would find a compositor: a socket handed over, a named one, or the
+// default name in the runtime directory. Without any, the text console needs no connect tried.
+bool WaylandMayAnswer()
+{
+    if (Set("WAYLAND_SOCKET") || Set("WAYLAND_DISPLAY"))
+        return true;
+    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtimeDirectory || !*runtimeDirectory)
+        return false;
+    const std::string socket = std::string(runtimeDirectory) + "/wayland-0";
+    return access(socket.c_str(), F_OK) == 0;
+}
+
 // The one place that picks a host for the desktop the program was started on, in this order:
 // a Wayland compositor that answers, then the X display, then the text console.
 std::unique_ptr<runtime::Host> ChooseHost()
 {
-    if (auto wayland = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID))
-        return wayland;
+    if (WaylandMayAnswer()) {
+        if (auto wayland = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID))
+            return wayland;
+    }
     if (Set("DISPLAY"))
         return std::make_unique<runtime::X11Host>();
     // No desktop: the text console, which says in one line when it has no screen to offer.

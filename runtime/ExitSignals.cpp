@@ -2,31 +2,34 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace runtime {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Long enough for any normal exit, which asks the display server for a few things.
-constexpr auto exitGrace = std::chrono::seconds { 5 };
+constexpr time_t exitGraceSeconds = 5;
 // After a further signal: an exit that still has not finished waits on a display that does not answer.
-constexpr auto graceAfterAnother = std::chrono::seconds { 1 };
+constexpr time_t graceAfterAnotherSeconds = 1;
 
 std::atomic<EndAtOnce> endAtOnce { nullptr };
-// Set once, by whichever comes first: the normal exit being done, or the watcher forcing one.
+// Set once, by whichever comes first: the normal exit being done, or the forced end.
 std::atomic<bool> settled { false };
-std::atomic<int> watchedFd { -1 }; // the watcher's eventfd, once it runs
+std::atomic<bool> signalled { false };
+// Made readable by the handler; -1 when the kernel gave none, and the signals are blocked and
+// read from a signalfd instead.
+int eventFd = -1;
+// The forced end's timer, once WatchExitSignals has made it; its expiry is a signal too.
+std::atomic<bool> haveTimer { false };
+timer_t forcedEndTimer {};
+int timerSignal = 0;
 
 sigset_t ExitSignalSet()
 {
@@ -38,9 +41,6 @@ sigset_t ExitSignalSet()
     return set;
 }
 
-// Before main(): a signal in the first milliseconds after exec must not kill the program.
-[[gnu::constructor(101)]] void BlockExitSignalsAtLoad() { BlockExitSignals(); }
-
 int SignalFd()
 {
     static const int fd = [] {
@@ -50,69 +50,99 @@ int SignalFd()
     return fd;
 }
 
-// Waits for a signal until the deadline; false once it has passed.
-bool WaitForAnother(const sigset_t& set, Clock::time_point deadline)
-{
-    for (;;) {
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
-            return false;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-        const timespec timeout { static_cast<time_t>(seconds.count()),
-            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count()) };
-        if (sigtimedwait(&set, nullptr, &timeout) >= 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-void Watch(sigset_t set, int fd)
-{
-    int signal = 0;
-    while (sigwait(&set, &signal) != 0) { }
-    const std::uint64_t one = 1;
-    (void)!write(fd, &one, sizeof one);
-
-    auto deadline = Clock::now() + exitGrace;
-    while (WaitForAnother(set, deadline))
-        deadline = std::min(deadline, Clock::now() + graceAfterAnother);
-    if (!settled.exchange(true))
-        EndNow("the display does not answer: ended without waiting for it");
-}
-
-}
-
+// Without an eventfd: the signals wait, blocked, on a signalfd. Threads started later inherit
+// the mask.
 void BlockExitSignals()
 {
     const sigset_t set = ExitSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The forced end is due in `seconds`, or sooner when it already was.
+void ForceEndWithin(time_t seconds)
+{
+    if (!haveTimer)
+        return;
+    itimerspec left {};
+    if (timer_gettime(forcedEndTimer, &left) == 0 && (left.it_value.tv_sec || left.it_value.tv_nsec)
+        && left.it_value.tv_sec < seconds)
+        return;
+    const itimerspec due { .it_interval = {}, .it_value = { .tv_sec = seconds, .tv_nsec = 0 } };
+    timer_settime(forcedEndTimer, 0, &due, nullptr);
+}
+
+// Runs in whichever thread the kernel picks, interrupting whatever it does: only
+// async-signal-safe calls, errno kept.
+void OnExitSignal(int /*signal*/)
+{
+    const int saved = errno;
+    const std::uint64_t one = 1;
+    (void)!write(eventFd, &one, sizeof one);
+    if (!settled)
+        ForceEndWithin(signalled.exchange(true) ? graceAfterAnotherSeconds : exitGraceSeconds);
+    errno = saved;
+}
+
+void OnTimer(int /*signal*/, siginfo_t* info, void* /*context*/)
+{
+    // The same signal sent by anyone else is not the timer's.
+    if (info->si_code != SI_TIMER || !haveTimer)
+        return;
+    if (!settled.exchange(true))
+        EndNow("the display does not answer: ended without waiting for it");
+}
+
+// Before main(): a signal in the first milliseconds after exec must not kill the program. A
+// handler rather than a thread of its own: the program's start-up pays for no thread, and
+// the interrupted calls restart.
+[[gnu::constructor(101)]] void TakeExitSignalsAtLoad()
+{
     // A display server that hangs up is reported as a lost connection, not by a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (eventFd < 0) {
+        BlockExitSignals();
+        return;
+    }
+    struct sigaction action { };
+    action.sa_handler = OnExitSignal;
+    action.sa_mask = ExitSignalSet(); // one at a time, so the timer is armed by one of them
+    action.sa_flags = SA_RESTART;
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction(signal, &action, nullptr);
+}
+
 }
 
 void WatchExitSignals(EndAtOnce end)
 {
     endAtOnce = end;
-    if (watchedFd >= 0)
+    if (haveTimer || eventFd < 0)
         return;
-    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0)
+    timerSignal = SIGRTMIN;
+    struct sigaction action { };
+    action.sa_sigaction = OnTimer;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    if (sigaction(timerSignal, &action, nullptr) != 0)
         return;
-    try {
-        std::thread(Watch, ExitSignalSet(), fd).detach();
-        watchedFd = fd;
-    } catch (const std::system_error&) {
-        close(fd); // the signals stay on the signalfd
-    }
+    sigevent expiry {};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = timerSignal;
+    if (timer_create(CLOCK_MONOTONIC, &expiry, &forcedEndTimer) == 0)
+        haveTimer = true;
 }
 
 void ExitFinished()
 {
-    // Too late: the watcher is ending the process, with status 1, and must not be raced to a 0.
+    // Too late: the forced end is under way, with status 1, and must not be raced to a 0.
     if (settled.exchange(true))
         for (;;)
             pause();
+    if (haveTimer) {
+        const itimerspec disarmed {};
+        timer_settime(forcedEndTimer, 0, &disarmed, nullptr);
+    }
 }
 
 void EndNow(const char* reason)
@@ -122,18 +152,14 @@ void EndNow(const char* reason)
     std::abort(); // main() gives the way to end before any host can fail
 }
 
-int ExitSignalFd()
-{
-    const int watched = watchedFd;
-    return watched >= 0 ? watched : SignalFd();
-}
+int ExitSignalFd() { return eventFd >= 0 ? eventFd : SignalFd(); }
 
 bool TakeExitSignals()
 {
     bool taken = false;
-    if (const int watched = watchedFd; watched >= 0) {
+    if (eventFd >= 0) {
         std::uint64_t count = 0;
-        taken = read(watched, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+        taken = read(eventFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
     } else {
         signalfd_siginfo info;
         while (SignalFd() >= 0 && read(SignalFd(), &info, sizeof info) == static_cast<ssize_t>(sizeof info))

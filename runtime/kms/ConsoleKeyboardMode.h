@@ -8,6 +8,9 @@ namespace runtime {
 // (K_RAW, K_MEDIUMRAW) was left so by a program that died holding the console: giving that back
 // would leave the console dead.
 [[nodiscard]] int KeyboardModeToGiveBack(int foundMode, bool utf8Console);
+// The same for this machine's console, which is asked whether it is UTF-8 only when the found
+// mode is not kept.
+[[nodiscard]] int KeyboardModeToGiveBack(int foundMode);
 
 // Whether the kernel starts its consoles in UTF-8 (the vt module's default_utf8, on unless the
 // kernel was told otherwise); `path` is for tests.

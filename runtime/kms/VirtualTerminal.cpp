@@ -114,7 +114,7 @@ std::optional<std::string> VirtualTerminal::Take()
         return std::string("cannot watch the console's switching: ") + std::strerror(errno);
 
     // Armed first: from here on any exit gives the console back.
-    ArmConsoleRestore(fd_, number_, KeyboardModeToGiveBack(found, ConsoleIsUtf8()));
+    ArmConsoleRestore(fd_, number_, KeyboardModeToGiveBack(found));
     taken_ = true;
     if (ioctl(fd_, KDSKBMODE, K_OFF) != 0)
         return std::string("cannot turn the console's keyboard off: ") + std::strerror(errno);

@@ -23,7 +23,6 @@ namespace runtime::wayland {
 
 namespace {
 
-
 std::uint32_t Channel32(std::uint32_t pixel, int shift) { return (pixel >> shift & 0xFF) * 0x01010101u; }
 
 }

@@ -1,7 +1,7 @@
 // The exit signals as every host sees them: on one descriptor its event loop can wait on,
 // and as a request the loop can ask for. An exit that hangs after them is forced through the
 // function main() gives, and one that finished is never forced. Each case runs in a child
-// process, since the watcher, once started, is there for the rest of the process.
+// process, since the way to force the end, once given, stays for the rest of the process.
 
 #include "runtime/ExitSignals.h"
 
@@ -9,14 +9,14 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,21 +47,9 @@ bool Readable(int fd, std::chrono::milliseconds timeout)
     return poll(&watched, 1, static_cast<int>(timeout.count())) == 1 && (watched.revents & POLLIN);
 }
 
-// Waits until the calling thread is the process's only one: the watcher has made its last
-// decision, to force an end or not, and is gone.
-bool WatcherEnds(std::chrono::seconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        std::error_code error;
-        const auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task", error), {});
-        if (!error && threads == 1)
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-}
+// Longer than the forced end would wait after a further signal: a process still running after
+// it was not forced.
+void OutliveTheGrace() { poll(nullptr, 0, 2500); }
 
 void SignalSelf(int signal) { kill(getpid(), signal); } // to the process: raise() would aim at this thread
 
@@ -117,10 +105,10 @@ TEST(ExitSignalsTest, ASignalWakesTheLoopOnceAndAFinishedExitIsNeverForced)
         Check(!runtime::TakeExitSignals(), 4);
         Check(!Readable(runtime::ExitSignalFd(), 0ms), 5);
         runtime::ExitFinished();
-        // A further signal after the exit is done: the watcher's last decision, 1 s later, is
-        // to force nothing.
+        // A further signal after the exit is done, which would otherwise force the end 1 s later.
         SignalSelf(SIGINT);
-        Check(WatcherEnds(10s), 6);
+        Check(Readable(runtime::ExitSignalFd(), 5s), 6);
+        OutliveTheGrace();
     });
     ASSERT_TRUE(child.status) << "the child still ran after 20 s";
     EXPECT_EQ(*child.status, 0);
@@ -144,8 +132,7 @@ TEST(ExitSignalsTest, ASecondSignalWhileTheExitHangsForcesTheEnd)
     EXPECT_NE(child.reason, "");
 }
 
-// With no watching thread (none to be had under a tight memory limit) the signals still
-// reach the loop from the kernel's own descriptor.
+// Before main() gives the way to force the end, the signals already reach the loop.
 TEST(ExitSignalsTest, WithoutTheWatcherASignalStillReachesTheLoop)
 {
     const ChildResult child = RunInChild([] {
@@ -158,4 +145,39 @@ TEST(ExitSignalsTest, WithoutTheWatcherASignalStillReachesTheLoop)
     });
     ASSERT_TRUE(child.status) << "the child still ran after 20 s";
     EXPECT_EQ(*child.status, 0);
+}
+
+// The signal interrupts whatever the program is in, in any thread; the call goes on rather
+// than failing, as a library that does not expect EINTR needs.
+TEST(ExitSignalsTest, AnInterruptedReadGoesOn)
+{
+    const ChildResult child = RunInChild([] {
+        runtime::WatchExitSignals(EndWithReason);
+        int fds[2];
+        Check(pipe(fds) == 0, 0);
+        const pid_t reader = static_cast<pid_t>(gettid());
+        std::thread writer([&] {
+            // Once the main thread sleeps in read(), the signal goes to it alone.
+            const std::string syscall = "/proc/self/task/" + std::to_string(reader) + "/syscall";
+            for (;;) {
+                std::ifstream in(syscall);
+                long number = -1;
+                if (in >> number && number == SYS_read)
+                    break;
+                std::this_thread::yield();
+            }
+            tgkill(getpid(), reader, SIGTERM);
+            Check(Readable(runtime::ExitSignalFd(), 5s), 1);
+            (void)!write(fds[1], "x", 1);
+        });
+        char got = 0;
+        const ssize_t count = read(fds[0], &got, 1);
+        writer.join();
+        Check(count == 1 && got == 'x', 2);
+        Check(runtime::TakeExitSignals(), 3);
+        runtime::ExitFinished();
+    });
+    ASSERT_TRUE(child.status) << "the child still ran after 20 s";
+    EXPECT_EQ(*child.status, 0);
+    EXPECT_EQ(child.reason, "");
 }

@@ -73,8 +73,11 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
     const std::string settings = runtimeDir_ + "/config/glib-2.0/settings";
     fs::create_directories(settings);
     // The keyfile settings back end keeps the shell off any dconf database of the machine's.
+    // No notification banners: under load the shell showed one over the window as a case began.
     WriteFile(settings + "/keyfile",
-        setup.fractionalScales ? "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n" : "");
+        std::string("[org/gnome/desktop/notifications]\nshow-banners=false\n")
+            + (setup.fractionalScales ? "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n"
+                                      : ""));
     for (const auto& entry : fs::recursive_directory_iterator(runtimeDir_ + "/config"))
         GiveToTestUser(entry.path());
     GiveToTestUser(runtimeDir_ + "/config");
