@@ -93,9 +93,10 @@ void WindowKeeper::FocusLeft(Clock::time_point now)
 {
     focused_ = false;
     // No manager gives this window the focus back (none runs, or the window is not one it
-    // manages): it looks itself, a moment later, whether anyone took it.
+    // manages): it looks itself at once whether anyone took it (a key pressed meanwhile is
+    // lost), and again a moment later while the focus is on its way.
     if (!manager_.present && mapped_ && !destroyed_ && !focusCheckDue_)
-        focusCheckDue_ = now + focusCheckDelay;
+        TakeFocusIfNobodyHasIt(now);
 }
 
 void WindowKeeper::FocusFellBack() { TakeFocus(); }

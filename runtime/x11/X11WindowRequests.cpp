@@ -21,8 +21,14 @@ WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
     const auto activeReply = inbox_.Await<xcb_get_property_reply_t>(active.sequence);
     const auto focusReply = inbox_.Await<xcb_get_input_focus_reply_t>(focus.sequence);
     FocusSeen seen;
-    seen.someoneActive = activeReply && xcb_get_property_value_length(activeReply.get()) >= 4
-        && *static_cast<const xcb_window_t*>(xcb_get_property_value(activeReply.get())) != XCB_WINDOW_NONE;
+    const xcb_window_t named = activeReply && xcb_get_property_value_length(activeReply.get()) >= 4
+        ? *static_cast<const xcb_window_t*>(xcb_get_property_value(activeReply.get()))
+        : XCB_WINDOW_NONE;
+    // A manager names a window that closed active until it has handled its going.
+    if (named != XCB_WINDOW_NONE) {
+        const auto attributes = xcb_get_window_attributes(connection_, named);
+        seen.someoneActive = inbox_.Await<xcb_get_window_attributes_reply_t>(attributes.sequence) != nullptr;
+    }
     if (focusReply) {
         const xcb_window_t holder = focusReply->focus;
         seen.heldByAWindow = holder != XCB_WINDOW_NONE && holder != XCB_INPUT_FOCUS_POINTER_ROOT && holder != root

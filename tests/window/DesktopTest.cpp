@@ -217,6 +217,16 @@ protected:
         return EndsOnEscape(program);
     }
 
+    // Red may show before the focus has come to the window (a manager settling it after the
+    // last case's window went): a key pressed meanwhile goes elsewhere, as a person would see.
+    bool HasTheFocus()
+    {
+        return WaitUntil([&] {
+            const auto window = FindProgramWindow(client());
+            return window && FocusedWindow(client()) == *window;
+        });
+    }
+
     testing::AssertionResult EndsOnEscape(ProgramUnderTest& program)
     {
         client().TapKey(XK_Escape);
@@ -270,12 +280,17 @@ TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
     ASSERT_TRUE(Shows(*program, 0)) << "the first screen";
     const auto window = WaitForProgramWindow(client());
     ASSERT_TRUE(window);
-    // A manager may move a window again after it first showed it: the red screen stays put.
+    // A manager may move a window again after it first showed it (awesome, under its bar), and
+    // the program puts it back: once the screen has settled, the red screen is exact on the
+    // monitor and stays put.
+    ASSERT_TRUE(session->WaitUntilSettled());
+    ASSERT_TRUE(Shows(*program, 0)) << "the first screen, once the desktop settled";
     EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the first screen did not stay";
     EXPECT_EQ(PlaceOnScreen(client(), *window), monitor) << "the window is not exactly on the monitor";
     // Over the window; kept on another monitor, the pointer is over what the desktop shows there.
     if (monitor == GetParam().layout->underPointer)
         EXPECT_TRUE(WaitUntil([&] { return client().PointerImageIsBlank(); })) << "the pointer is not hidden";
+    ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus";
     for (long advances = 1; advances <= model::ringLength; ++advances) {
         client().TapKey(XK_space);
         ASSERT_TRUE(Shows(*program, advances)) << "after " << advances << " advances";
@@ -289,6 +304,7 @@ TEST_P(DesktopCompositorTest, TheScreenFollowsWithTheCompositorStopped)
 {
     const auto program = StartProgram();
     ASSERT_TRUE(Shows(*program, 0));
+    ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus";
     client().TapKey(XK_space);
     ASSERT_TRUE(Shows(*program, 1));
     const std::optional<pid_t> compositor = desktop().CompositorPid();
@@ -353,6 +369,7 @@ TEST_P(DesktopFadeTest, TheFirstScreenComesWithoutAFade)
         ASSERT_TRUE(program->IsRunning());
         ASSERT_FALSE(deadline.Passed()) << "the screen did not turn red";
     }
+    ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus";
     EXPECT_TRUE(EndsOnEscape(*program));
 }
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace window_test;
 
@@ -37,6 +38,33 @@ bool FocusIsOn(XClient& client, Window window)
             XFree(children);
         return parent == window;
     }());
+}
+
+// The window the manager names active on the root, None when it names none.
+Window ActiveWindow(XClient& client)
+{
+    Display* display = client.Raw();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
+            False, XA_WINDOW, &type, &format, &count, &remaining, &data)
+            == Success
+        && type == XA_WINDOW && format == 32 && count == 1)
+        active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return active;
+}
+
+// The focus is on the window, and a manager that runs is done passing it on: it names the
+// window active too (openbox first sets the focus on a window of its own when another window
+// closes, then on the one it picked; a key pressed in between is the manager's).
+bool FocusSettledOn(ProgramOnDesktop& desktop, Window window)
+{
+    return FocusIsOn(desktop.client, window) && (!desktop.manager || ActiveWindow(desktop.client) == window);
 }
 
 struct FocusLoss {
@@ -146,6 +174,8 @@ protected:
         const auto found = desktop.WaitForMappedWindow();
         ASSERT_TRUE(found) << "the program's window was not mapped";
         window = *found;
+        // Red shows before the manager has handed the new window the focus.
+        ASSERT_TRUE(WaitUntil([&] { return FocusSettledOn(desktop, window); })) << "the window did not get the focus";
         desktop.client.TapKey(XK_space);
         ASSERT_TRUE(desktop.WaitForScreen(Solid(green)));
         GetParam().takeAway(desktop, window);
@@ -166,7 +196,7 @@ TEST_P(FocusTest, SpaceAndEscapeWorkAgainWithoutAClick)
 {
     // A key pressed while the focus is on its way back goes where the focus is at that moment,
     // whatever a program does: the keys are pressed once it is back, as a person would see it.
-    EXPECT_TRUE(WaitUntil([&] { return FocusIsOn(desktop.client, window); })) << "the focus did not come back";
+    EXPECT_TRUE(WaitUntil([&] { return FocusSettledOn(desktop, window); })) << "the focus did not come back";
     desktop.client.TapKey(XK_space);
     EXPECT_TRUE(desktop.WaitForScreen(Solid(blue))) << "Space did not reach the program";
     desktop.client.TapKey(XK_Escape);
@@ -215,12 +245,13 @@ private:
     Window window_;
 };
 
-void SetNoActiveWindow(XClient& client)
+// Names a window active on the root, as a window manager does (None: no window).
+void SetActiveWindow(XClient& client, Window window)
 {
     Display* display = client.Raw();
-    const long none = None;
+    const long active = static_cast<long>(window);
     XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
-        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&none), 1);
+        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&active), 1);
     XSync(display, False);
 }
 
@@ -247,7 +278,7 @@ TEST(FocusLookedAtAgainTest, AFocusPassingThroughAnotherWindowToNobodyIsTakenBac
         const Suspended openbox(desktop.manager->Pid());
         OtherWindow onItsWay(desktop.client);
         XSetInputFocus(desktop.client.Raw(), onItsWay.Id(), RevertToPointerRoot, CurrentTime);
-        SetNoActiveWindow(desktop.client);
+        SetActiveWindow(desktop.client, None);
         // The program handles its events in order: once it has drawn again what this window
         // covered, it has seen that no window is active, and found the focus on another.
         {
@@ -262,6 +293,39 @@ TEST(FocusLookedAtAgainTest, AFocusPassingThroughAnotherWindowToNobodyIsTakenBac
     }
     desktop.client.TapKey(XK_space);
     EXPECT_TRUE(desktop.WaitForScreen(Solid(red))) << "Space did not reach the program";
+    desktop.client.TapKey(XK_Escape);
+    EXPECT_TRUE(desktop.program->EndsWith(ExitStatus::Code(0)));
+}
+
+// A window that took the focus closes, and the manager names it active still (it has not
+// handled its going yet) while it keeps the focus on a window of its own: nobody holds the
+// focus, and the program takes it back.
+TEST(FocusLookedAtAgainTest, AWindowNamedActiveAfterItClosedHoldsNoFocus)
+{
+    ProgramOnDesktop desktop { { .size = screenSize, .manager = Manager::Openbox, .server = {}, .program = {} } };
+    ASSERT_TRUE(desktop.WaitForScreen(Solid(red)));
+    const auto window = desktop.WaitForMappedWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitUntil([&] { return FocusSettledOn(desktop, *window); })) << "the program did not take the focus";
+    const Window managersOwn = WindowManagerWindow(desktop.client);
+    ASSERT_NE(managersOwn, None);
+
+    {
+        const Suspended openbox(desktop.manager->Pid());
+        std::optional<OtherWindow> closing;
+        closing.emplace(desktop.client);
+        const Window closed = closing->Id();
+        XSetInputFocus(desktop.client.Raw(), closed, RevertToPointerRoot, CurrentTime);
+        SetActiveWindow(desktop.client, closed);
+        ASSERT_TRUE(WaitUntil([&] { return FocusIsOn(desktop.client, closed); }));
+        XSetInputFocus(desktop.client.Raw(), managersOwn, RevertToPointerRoot, CurrentTime);
+        closing.reset();
+        SetActiveWindow(desktop.client, closed);
+        EXPECT_TRUE(WaitUntil([&] { return FocusIsOn(desktop.client, *window); }))
+            << "the program did not take back the focus nobody holds";
+    }
+    desktop.client.TapKey(XK_space);
+    EXPECT_TRUE(desktop.WaitForScreen(Solid(green))) << "Space did not reach the program";
     desktop.client.TapKey(XK_Escape);
     EXPECT_TRUE(desktop.program->EndsWith(ExitStatus::Code(0)));
 }
