@@ -389,8 +389,9 @@ TEST_P(DesktopMonitorChangeTest, ItStaysOnItsMonitorWhenTheMonitorIsDefinedAgain
     AddMonitor(client(), 'B', monitorBMoved);
     const auto kept = WhereKept(desktop().Kind(), monitorBMoved, true);
     Rect after = kept.value_or(KeptElsewhere { monitorBMoved }).place;
-    const auto window = FindProgramWindow(client());
-    ASSERT_TRUE(window);
+    // The manager may take the window in hand again as the monitors change: looked for until it is there.
+    std::optional<Window> window;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindProgramWindow(client())).has_value(); }));
     if (kept && kept->orOnTheMonitor) {
         Rect seen {};
         ASSERT_TRUE(WaitUntil([&] {
