@@ -21,6 +21,20 @@ struct FreeResources {
 
 int Millimetres(int pixels) { return pixels * 254 / 960; } // at 96 dots per inch
 
+// A monitor named `name` over `rect`, with room for `outputs` outputs; freed by XRRFreeMonitors.
+XRRMonitorInfo* NewMonitor(Display* display, const std::string& name, Rect rect, int outputs)
+{
+    XRRMonitorInfo* info = XRRAllocateMonitor(display, outputs);
+    info->name = XInternAtom(display, name.c_str(), False);
+    info->x = rect.x;
+    info->y = rect.y;
+    info->width = rect.size.width;
+    info->height = rect.size.height;
+    info->mwidth = Millimetres(rect.size.width);
+    info->mheight = Millimetres(rect.size.height);
+    return info;
+}
+
 } // namespace
 
 void DefineMonitors(XClient& client, const std::vector<Rect>& monitors)
@@ -48,16 +62,9 @@ void DefineMonitors(XClient& client, const std::vector<Rect>& monitors)
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         const Rect& rect = monitors[i];
         const bool holdsOutput = i == 0;
-        XRRMonitorInfo* info = XRRAllocateMonitor(display, holdsOutput ? 1 : 0);
-        const std::string name(1, static_cast<char>('A' + i));
-        info->name = XInternAtom(display, name.c_str(), False);
+        XRRMonitorInfo* info
+            = NewMonitor(display, std::string(1, static_cast<char>('A' + i)), rect, holdsOutput ? 1 : 0);
         info->primary = i == 0;
-        info->x = rect.x;
-        info->y = rect.y;
-        info->width = rect.size.width;
-        info->height = rect.size.height;
-        info->mwidth = Millimetres(rect.size.width);
-        info->mheight = Millimetres(rect.size.height);
         if (holdsOutput)
             info->outputs[0] = resources->outputs[0];
         XRRSetMonitor(display, root, info);
@@ -94,14 +101,7 @@ void AddMonitor(XClient& client, char name, Rect rect)
 {
     Display* display = client.Raw();
     const std::string monitor(1, name);
-    XRRMonitorInfo* info = XRRAllocateMonitor(display, 0);
-    info->name = XInternAtom(display, monitor.c_str(), False);
-    info->x = rect.x;
-    info->y = rect.y;
-    info->width = rect.size.width;
-    info->height = rect.size.height;
-    info->mwidth = Millimetres(rect.size.width);
-    info->mheight = Millimetres(rect.size.height);
+    XRRMonitorInfo* info = NewMonitor(display, monitor, rect, 0);
     XRRSetMonitor(display, DefaultRootWindow(display), info);
     XRRFreeMonitors(info);
     XSync(display, False);
