@@ -96,7 +96,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     // Past a compositing manager that keeps managed windows redirected, the window is one no
     // manager handles: it places itself and takes the focus (the keeper sees no manager).
     unmanaged_
-        = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositing) == WindowKind::Unmanaged;
+        = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositor) == WindowKind::Unmanaged;
     window_ = xcb_generate_id(connection_);
     // In the order of the value-mask bits. No background until the first screen is known:
     // the window is mapped with it, so the server paints it as the window appears.

@@ -96,10 +96,11 @@ std::string CaseName(const testing::TestParamInfo<DesktopCase>& info)
     return Describe(info.param.kind) + "_" + info.param.layout->name;
 }
 
-constexpr DesktopKind allDesktops[]
-    = { DesktopKind::Openbox, DesktopKind::PicomBesideOpenbox, DesktopKind::PicomUnredirectingBesideOpenbox,
-          DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce, DesktopKind::XfceWithoutCompositor,
-          DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM };
+constexpr DesktopKind allDesktops[] = { DesktopKind::Openbox, DesktopKind::PicomBesideOpenbox,
+    DesktopKind::PicomUnredirectingBesideOpenbox, DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce,
+    DesktopKind::XfceWithoutCompositor, DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM,
+    DesktopKind::Marco, DesktopKind::Metacity, DesktopKind::Compiz, DesktopKind::Budgie, DesktopKind::Enlightenment,
+    DesktopKind::Muffin };
 
 std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool (*desktopCounts)(DesktopKind) = nullptr)
 {
@@ -250,15 +251,22 @@ class DesktopCompositorTest : public DesktopFixture { };
 class DesktopMonitorChangeTest : public DesktopFixture { };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopRingTest, testing::ValuesIn(Cases({ &oneMonitor, &twoMonitors })), CaseName);
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFadeTest, testing::ValuesIn(Cases({ &oneMonitor }, Composites)), CaseName);
+// Enlightenment 0.25 fades in every new window, managed or not (130 ms for the program's, where a
+// managed one takes 230 ms, through white): nothing a window can ask keeps it from that.
+bool ShowsANewWindowAtOnce(DesktopKind kind) { return Composites(kind) && kind != DesktopKind::Enlightenment; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopFadeTest, testing::ValuesIn(Cases({ &oneMonitor }, ShowsANewWindowAtOnce)), CaseName);
 INSTANTIATE_TEST_SUITE_P(
     Desktops, DesktopCompositorTest, testing::ValuesIn(Cases({ &oneMonitor }, LetsAWindowBypassIt)), CaseName);
 // Not under Xfce: xfwm4 makes a full-screen window full screen on A alone, and keeps one out of
 // the state clear of the panel's strut across the top of the screen, where B is defined again
 // (under its compositor, drawn by nobody either way).
+// Nor under compiz 0.8, which goes on drawing the window where it was before the monitors
+// changed, though the window is on the new place.
 bool KeepsAWindowOnAMonitorDefinedAgain(DesktopKind kind)
 {
-    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor;
+    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::Compiz;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,
@@ -288,8 +296,9 @@ TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
     EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the first screen did not stay";
     EXPECT_EQ(PlaceOnScreen(client(), *window), monitor) << "the window is not exactly on the monitor";
     // Over the window; kept on another monitor, the pointer is over what the desktop shows there.
-    if (monitor == GetParam().layout->underPointer)
+    if (monitor == GetParam().layout->underPointer) {
         EXPECT_TRUE(WaitUntil([&] { return client().PointerImageIsBlank(); })) << "the pointer is not hidden";
+    }
     ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus";
     for (long advances = 1; advances <= model::ringLength; ++advances) {
         client().TapKey(XK_space);
@@ -309,6 +318,11 @@ TEST_P(DesktopCompositorTest, TheScreenFollowsWithTheCompositorStopped)
     ASSERT_TRUE(Shows(*program, 1));
     const std::optional<pid_t> compositor = desktop().CompositorPid();
     ASSERT_TRUE(compositor);
+    // Enlightenment lets a window bypass it once it has faded it in.
+    const auto window = FindProgramWindow(client());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(WaitUntil([&] { return !DrawnThroughACompositor(client(), *window); }))
+        << "the window stays redirected";
     {
         const Suspended stopped(*compositor);
         for (long advances = 2; advances <= 3; ++advances) {
