@@ -5,12 +5,13 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
                 libwayland-dev wayland-protocols libdrm-dev libseat-dev
-                libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+                libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev
+                libxcb-screensaver0-dev libxcb-xinput-dev)
 packages=()
 for task in "$@"; do
     case "$task" in
         build)   packages+=("${build_packages[@]}") ;;
-        test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
+        test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev libxss-dev libxi-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
                             sway wtype librust-wayland-protocols-dev kwin-wayland

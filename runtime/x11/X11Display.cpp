@@ -1,5 +1,6 @@
 #include "runtime/x11/X11Display.h"
 
+#include <xcb/screensaver.h>
 #include <xcb/shm.h>
 #include <xcb/xcbext.h>
 
@@ -134,6 +135,7 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     X11AtomRequests atoms(connection);
     xcb_prefetch_extension_data(connection, &xcb_randr_id);
     xcb_prefetch_extension_data(connection, &xcb_shm_id);
+    xcb_prefetch_extension_data(connection, &xcb_screensaver_id);
     xcb_prefetch_maximum_request_length(connection);
     const auto pointerCookie = xcb_query_pointer(connection, screen.root);
     const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screenNumber);
@@ -146,6 +148,8 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
         display.pointer = std::pair<int, int> { pointer->root_x, pointer->root_y };
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    const xcb_query_extension_reply_t* saver = xcb_get_extension_data(connection, &xcb_screensaver_id);
+    display.screenSaverExtension = saver && saver->present;
 
     // Second batch: the versions, the monitors (an error where RandR is older than 1.5) and
     // the window manager's word on what it supports.

@@ -120,6 +120,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     context_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, context_, window_, 0, nullptr);
     emptyCursor_ = EmptyCursor();
+    screenSaverHold_.emplace(connection_, display_.screenSaverExtension);
 
     frame_ = std::make_unique<X11Frame>(FrameTarget(), place.width, place.height,
         display_.sharedMemoryByFile ? X11Frame::Sharing::ToConfirm : X11Frame::Sharing::None);
@@ -210,6 +211,7 @@ void X11Host::FramePut()
 {
     presentOwed_ = false; // the newest state is up
     keeper_->FramePut(WindowKeeper::Clock::now());
+    screenSaverHold_->Take(); // the window is shown with its first frame
     if (xcb_flush(connection_) <= 0)
         throw RuntimeError("talking to the display", BrokenConnectionReason(xcb_connection_has_error(connection_)));
 }
@@ -441,6 +443,7 @@ void X11Host::DestroyWindow()
         return;
     try {
         if (!destroyed_) {
+            screenSaverHold_->Release();
             xcb_destroy_window(connection_, window_);
             // Gone from the screen before anything else: freeing the frame comes after.
             (void)inbox_->Await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_).sequence);

@@ -6,6 +6,7 @@
 #include "runtime/x11/X11Frame.h"
 #include "runtime/x11/X11Inbox.h"
 #include "runtime/x11/X11Keyboard.h"
+#include "runtime/x11/X11ScreenSaverHold.h"
 #include "runtime/x11/X11WindowRequests.h"
 
 #include <xcb/xcb.h>
@@ -76,7 +77,8 @@ private:
     xcb_gcontext_t context_ = 0;
     xcb_cursor_t emptyCursor_ = XCB_CURSOR_NONE;
     std::unique_ptr<X11Frame> frame_;
-    std::unique_ptr<X11Frame> replacedFrame_; // valid until the form takes the new canvas
+    std::optional<X11ScreenSaverHold> screenSaverHold_; // from the first frame to the window's end
+    std::unique_ptr<X11Frame> replacedFrame_;           // valid until the form takes the new canvas
     bool sharingProved_ = false;
 
     bool backgroundIsSolid_ = false; // the window's background is `background_`, shown all over
