@@ -4,6 +4,7 @@
 #include "runtime/Form.h"
 #include "runtime/Host.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,7 +47,8 @@ private:
     bool ended_ = false;
 };
 
-// Start, then events until the program ends or fails.
-[[nodiscard]] ExitReport Run(Form& form, Host& host);
+// Start, then events until the program ends or fails. shown, if given, is called once the window
+// is shown with its first frame, before the first event.
+[[nodiscard]] ExitReport Run(Form& form, Host& host, const std::function<void()>& shown = {});
 
 }
