@@ -52,10 +52,7 @@ std::unique_ptr<runtime::Host> ChooseHost()
 
 // A desktop's idle timers are also held off through its session bus; the text console has no
 // session services to ask (the kernel's blanking is its host's business).
-bool OnDesktop(const runtime::Host& host)
-{
-    return dynamic_cast<const runtime::KmsHost*>(&host) == nullptr;
-}
+bool OnDesktop(const runtime::Host& host) { return dynamic_cast<const runtime::KmsHost*>(&host) == nullptr; }
 
 // Where the error line goes: stderr as the program was started with it, since a host may point
 // descriptor 2 elsewhere for a while to catch what its libraries print.

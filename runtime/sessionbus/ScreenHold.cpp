@@ -39,8 +39,8 @@ void Ask(const BusLibrary& bus, DBusConnection* connection, DBusMessage* call)
 
 void AskScreenSaver(const BusLibrary& bus, DBusConnection* connection, const char* application)
 {
-    DBusMessage* call = bus.newMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-        "org.freedesktop.ScreenSaver", "Inhibit");
+    DBusMessage* call = bus.newMethodCall(
+        "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "Inhibit");
     if (call && !bus.appendArgs(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason, DBUS_TYPE_INVALID)) {
         bus.messageUnref(call);
         return;

@@ -16,7 +16,7 @@ std::optional<SessionBusAddress> FindSessionBus(const char* addressVariable, con
     if (!runtimeDirectory || *runtimeDirectory != '/')
         return std::nullopt;
     std::string socket = std::string(runtimeDirectory) + "/bus";
-    struct stat status {};
+    struct stat status { };
     if (stat(socket.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode))
         return std::nullopt;
     return SessionBusAddress { {}, std::move(socket) };

@@ -16,6 +16,7 @@ struct SessionBusAddress {
 // nullopt when the session has no bus. Never an address that starts a bus (libdbus's
 // "autolaunch:" runs dbus-launch, whose bus would outlive the program): a session without a bus
 // has no screen saver of its own to ask.
-[[nodiscard]] std::optional<SessionBusAddress> FindSessionBus(const char* addressVariable, const char* runtimeDirectory);
+[[nodiscard]] std::optional<SessionBusAddress> FindSessionBus(
+    const char* addressVariable, const char* runtimeDirectory);
 
 }
