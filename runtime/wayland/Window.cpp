@@ -99,6 +99,8 @@ bool Window::IsSurface(const wl_surface* surface) const
     return surface == surface_->Surface() || cover_->IsSurface(surface);
 }
 
+wl_surface* Window::ToplevelSurface() const { return surface_->Surface(); }
+
 const Output* Window::CurrentOutput() const
 {
     const auto covers = [this](const Output& output) {
