@@ -13,7 +13,7 @@ else
 fi
 
 build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
-                libwayland-dev wayland-protocols libdrm-dev libseat-dev
+                libwayland-dev wayland-protocols libdrm-dev libseat-dev libdbus-1-dev
                 libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
 packages=()
 for task in "$@"; do
@@ -25,7 +25,7 @@ for task in "$@"; do
                             sway swayidle wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
-                            gnome-shell libglib2.0-bin weston) ;;
+                            gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev
