@@ -112,6 +112,8 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
                 | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    if (display_.touchOpcode)
+        SelectTouchEvents(connection_, window_);
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
     requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
     keeper_
@@ -249,7 +251,11 @@ bool X11Host::EventWaiting()
     return waiting;
 }
 
-Event X11Host::WaitEvent()
+Event X11Host::WaitEvent() { return NextEvent(std::nullopt); }
+
+Event X11Host::WaitEventUntil(Clock::time_point deadline) { return NextEvent(deadline); }
+
+Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
 {
     for (;;) {
         if (!inbox_ || inbox_->ExitSignalled())
@@ -263,7 +269,14 @@ Event X11Host::WaitEvent()
         }
         if (!event) {
             (void)Keyboard(); // what the first frame did not wait for
-            const int due = keeper_ ? keeper_->MillisecondsToNextCheck(WindowKeeper::Clock::now()) : -1;
+            const auto now = Clock::now();
+            if (deadline && now >= *deadline)
+                return Event::Of(Event::Kind::TimerDue);
+            int due = keeper_ ? keeper_->MillisecondsToNextCheck(now) : -1;
+            if (deadline) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+                due = due < 0 ? static_cast<int>(left) : std::min(due, static_cast<int>(left));
+            }
             event = inbox_->Next(due);
         }
         if (!event)
@@ -370,6 +383,12 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         else if (property.window == root
             && (property.atom == atoms.netSupportingWmCheck || property.atom == atoms.netSupported))
             ReadWindowManager();
+        return std::nullopt;
+    }
+    case XCB_GE_GENERIC: {
+        const auto& generic = As<xcb_ge_generic_event_t>(event);
+        if (display_.touchOpcode && generic.extension == display_.touchOpcode)
+            return TouchOfX(generic);
         return std::nullopt;
     }
     case XCB_CLIENT_MESSAGE: {

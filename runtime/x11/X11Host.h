@@ -43,6 +43,7 @@ public:
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     Event WaitEvent() override;
+    Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override;
 
 private:
@@ -54,6 +55,8 @@ private:
     void FramePut();
     // The keymap, loaded once the first frame is up or a key needs it.
     [[nodiscard]] X11Keyboard* Keyboard();
+    // The next event; TimerDue once `deadline` has passed with none at hand.
+    [[nodiscard]] Event NextEvent(std::optional<Clock::time_point> deadline);
     [[nodiscard]] std::optional<Event> Translate(const xcb_generic_event_t& event);
     // A frame of the window's new size in place of the one handed out; the Resized event.
     [[nodiscard]] std::optional<Event> ReplaceFrameForSize(int width, int height);
