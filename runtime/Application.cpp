@@ -79,12 +79,14 @@ void Application::PresentFrame()
     host_.Present();
 }
 
-ExitReport Run(Form& form, Host& host)
+ExitReport Run(Form& form, Host& host, const std::function<void()>& shown)
 {
     Application application(form, host);
     try {
         if (auto error = application.Start())
             return { 1, "cannot open the display: " + *error };
+        if (shown && !application.Ended())
+            shown();
         while (!application.Ended())
             application.Handle(application.WaitEvent());
     } catch (const RuntimeError& error) {

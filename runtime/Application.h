@@ -5,6 +5,7 @@
 #include "runtime/Host.h"
 #include "runtime/TouchGesture.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,7 +59,8 @@ private:
     bool ended_ = false;
 };
 
-// Start, then events until the program ends or fails.
-[[nodiscard]] ExitReport Run(Form& form, Host& host);
+// Start, then events until the program ends or fails. shown, if given, is called once the window
+// is shown with its first frame, before the first event.
+[[nodiscard]] ExitReport Run(Form& form, Host& host, const std::function<void()>& shown = {});
 
 }

@@ -7,6 +7,7 @@
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
 #include "runtime/wayland/Globals.h"
+#include "runtime/wayland/IdleInhibitor.h"
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
 #include "runtime/wayland/Seat.h"
@@ -192,10 +193,17 @@ std::optional<std::string> WaylandHost::BuildWindow(const DesignedProperties& pr
     return std::nullopt;
 }
 
+void WaylandHost::ShowWindow()
+{
+    if (window_ && !idleInhibitor_)
+        idleInhibitor_ = std::make_unique<IdleInhibitor>(globals_->idleInhibit, window_->ToplevelSurface());
+}
+
 void WaylandHost::DestroyWindow()
 {
     if (!window_)
         return;
+    idleInhibitor_.reset();
     window_.reset();
     (void)wl_display_flush(display_);
 }

@@ -13,6 +13,7 @@ struct xkb_context;
 namespace runtime::wayland {
 
 class Globals;
+class IdleInhibitor;
 class KeyRepeat;
 class PointerCursor;
 class Seat;
@@ -37,7 +38,8 @@ public:
     WaylandHost& operator=(const WaylandHost&) = delete;
 
     std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
-    void ShowWindow() override { }
+    // Keeps the desktop from going idle while the window is up, where the compositor can.
+    void ShowWindow() override;
     void DestroyWindow() override;
     Canvas CurrentCanvas() override;
     bool FrameCanGo(bool solid) override;
@@ -75,6 +77,7 @@ private:
     std::vector<std::unique_ptr<Seat>> seats_;
     std::unique_ptr<PointerCursor> cursor_;
     std::unique_ptr<Window> window_;
+    std::unique_ptr<IdleInhibitor> idleInhibitor_; // while the window is shown
     std::deque<Event> events_;
     bool pointerVisible_ = true;
 };

@@ -31,6 +31,11 @@ std::uint32_t Channel32(std::uint32_t pixel, int shift) { return (pixel >> shift
 const struct wl_surface_listener Window::surfaceListener = {
     .enter = OnEnter,
     .leave = OnLeave,
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+    // Events of wl_compositor 6, above the version bound: never sent, named for newer headers.
+    .preferred_buffer_scale = [](void*, wl_surface*, std::int32_t) {},
+    .preferred_buffer_transform = [](void*, wl_surface*, std::uint32_t) {},
+#endif
 };
 
 const struct wp_fractional_scale_v1_listener Window::fractionalListener = {
@@ -100,6 +105,8 @@ bool Window::IsSurface(const wl_surface* surface) const
 {
     return surface == surface_->Surface() || cover_->IsSurface(surface);
 }
+
+wl_surface* Window::ToplevelSurface() const { return surface_->Surface(); }
 
 const Output* Window::CurrentOutput() const
 {

@@ -56,6 +56,8 @@ public:
 
     [[nodiscard]] bool Configured() const { return configured_; }
     [[nodiscard]] bool IsSurface(const wl_surface* surface) const;
+    // The toplevel's own surface (frames may be carried by a popup above it).
+    [[nodiscard]] wl_surface* ToplevelSurface() const;
     [[nodiscard]] PointF DevicePosition(double x, double y) const;
     [[nodiscard]] float TwipsPerPixel() const;
     // Whole device pixels per surface unit, rounded up: the scale for the pointer's arrow.
