@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace runtime {
@@ -211,7 +212,6 @@ void X11Host::PresentSolid(const Canvas& canvas, std::uint32_t pixel)
 
 void X11Host::FramePut()
 {
-    presentOwed_ = false; // the newest state is up
     keeper_->FramePut(WindowKeeper::Clock::now());
     screenSaverHold_->Take(); // the window is shown with its first frame
     if (xcb_flush(connection_) <= 0)
@@ -246,9 +246,13 @@ X11Keyboard* X11Host::Keyboard()
 
 bool X11Host::EventWaiting()
 {
-    const bool waiting = inbox_ && !inbox_->ExitSignalled() && inbox_->HasEvent();
-    presentOwed_ = presentOwed_ || waiting;
-    return waiting;
+    // What the program does not see (a key's release, the keyboard's own events) is translated
+    // to nothing here, so that the answer is about an event WaitEvent will return.
+    while (!ahead_ && inbox_ && !inbox_->ExitSignalled() && inbox_->HasEvent()) {
+        if (EventOf event = inbox_->Next(0))
+            ahead_ = Translate(*event);
+    }
+    return ahead_ || (inbox_ && inbox_->ExitSignalled());
 }
 
 Event X11Host::WaitEvent() { return NextEvent(std::nullopt); }
@@ -257,16 +261,14 @@ Event X11Host::WaitEventUntil(Clock::time_point deadline) { return NextEvent(dea
 
 Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
 {
+    if (ahead_)
+        return *std::exchange(ahead_, std::nullopt);
     for (;;) {
         if (!inbox_ || inbox_->ExitSignalled())
             return Event::Of(Event::Kind::CloseRequested);
         if (keeper_)
             keeper_->RunDueChecks(WindowKeeper::Clock::now());
         EventOf event = inbox_->Next(0);
-        if (!event && presentOwed_) {
-            presentOwed_ = false;
-            return Event::Of(Event::Kind::Exposed); // what the events so far changed, presented now
-        }
         if (!event) {
             (void)Keyboard(); // what the first frame did not wait for
             const auto now = Clock::now();

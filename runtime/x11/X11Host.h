@@ -86,10 +86,8 @@ private:
 
     bool backgroundIsSolid_ = false; // the window's background is `background_`, shown all over
     std::uint32_t background_ = 0;
-    // The runtime was told another event waits, so it presented nothing; that event may be one
-    // the program does not see, and the newest state is then asked for with an Exposed event.
-    bool presentOwed_ = false;
-    bool destroyed_ = false; // by another client
+    std::optional<Event> ahead_; // translated by EventWaiting, not yet taken by WaitEvent
+    bool destroyed_ = false;     // by another client
     bool pointerVisible_ = true;
     float twipsPerPixel_ = 15;
 };
