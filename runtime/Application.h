@@ -3,7 +3,9 @@
 #include "runtime/Event.h"
 #include "runtime/Form.h"
 #include "runtime/Host.h"
+#include "runtime/TouchGesture.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,9 +22,13 @@ struct ExitReport {
 // are handled, if they changed what is on the screen.
 class Application {
 public:
-    Application(Form& form, Host& host)
+    using Clock = Host::Clock;
+
+    // `now` tells the time to the touch rule; tests give a clock of their own.
+    Application(Form& form, Host& host, Clock::time_point (*now)() = &Clock::now)
         : form_(form)
         , host_(host)
+        , now_(now)
     {
     }
 
@@ -30,23 +36,31 @@ public:
     // not be opened. A RuntimeError raised by Load propagates.
     [[nodiscard]] std::optional<std::string> Start();
 
-    // Handles one event to its end, and presents what changed unless the host has another
-    // event waiting. Returns false once the program has ended; a RuntimeError raised by a
-    // handler propagates.
+    // Handles one event to its end, and presents what changed once no other event is at hand
+    // and the host can take a frame. Returns false once the program has ended; a RuntimeError
+    // raised by a handler propagates.
     bool Handle(const Event& event);
 
     [[nodiscard]] bool Ended() const { return ended_; }
 
+    // Waits for the next event, no longer than a finger held on a touch screen may take to
+    // become a right press.
+    [[nodiscard]] Event WaitEvent();
+
 private:
-    void PresentIfChanged();
+    void Dispatch(const Event& event);
+    void PresentIfDue();
     void PresentFrame();
 
     Form& form_;
     Host& host_;
+    Clock::time_point (*now_)();
+    TouchGesture touch_;
     bool ended_ = false;
 };
 
-// Start, then events until the program ends or fails.
-[[nodiscard]] ExitReport Run(Form& form, Host& host);
+// Start, then events until the program ends or fails. shown, if given, is called once the window
+// is shown with its first frame, before the first event.
+[[nodiscard]] ExitReport Run(Form& form, Host& host, const std::function<void()>& shown = {});
 
 }

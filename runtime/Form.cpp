@@ -238,6 +238,14 @@ void Form::Dispatch(const Event& event)
         break;
     case Event::Kind::CloseRequested:
         CloseByRequest();
+        break;
+    case Event::Kind::TouchDown:
+    case Event::Kind::TouchMove:
+    case Event::Kind::TouchUp:
+    case Event::Kind::TouchCancel:
+    case Event::Kind::TimerDue:
+    case Event::Kind::FrameReady:
+        break; // the Application makes mouse events of the first, and presents on the last
     }
 }
 

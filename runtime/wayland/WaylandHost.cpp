@@ -7,6 +7,7 @@
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
 #include "runtime/wayland/Globals.h"
+#include "runtime/wayland/IdleInhibitor.h"
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
 #include "runtime/wayland/Seat.h"
@@ -192,37 +193,34 @@ std::optional<std::string> WaylandHost::BuildWindow(const DesignedProperties& pr
     return std::nullopt;
 }
 
+void WaylandHost::ShowWindow()
+{
+    if (window_ && !idleInhibitor_)
+        idleInhibitor_ = std::make_unique<IdleInhibitor>(globals_->idleInhibit, window_->ToplevelSurface());
+}
+
 void WaylandHost::DestroyWindow()
 {
     if (!window_)
         return;
+    idleInhibitor_.reset();
     window_.reset();
     (void)wl_display_flush(display_);
 }
 
 Canvas WaylandHost::CurrentCanvas() { return window_ ? window_->CurrentCanvas() : Canvas {}; }
 
-bool WaylandHost::Flooded()
-{
-    // Input that has come without a pause for this many events is a flood (a stuck or scripted
-    // device): nothing is drawn until it stops, so that every moment goes to reading it, and the
-    // newest state is shown as soon as the loop finds nothing more waiting.
-    constexpr long floodEvents = 64;
-    if (eventsSincePause_ < floodEvents)
-        return false;
-    frameOwedToFlood_ = true;
-    return true;
-}
+bool WaylandHost::FrameCanGo(bool solid) { return window_ && window_->FrameCanGo(solid); }
 
 void WaylandHost::Present()
 {
-    if (window_ && !Flooded())
+    if (window_)
         window_->Present();
 }
 
 void WaylandHost::PresentSolid(const Canvas&, std::uint32_t pixel)
 {
-    if (window_ && !Flooded())
+    if (window_)
         window_->PresentSolid(pixel);
 }
 
@@ -257,7 +255,6 @@ Event WaylandHost::WaitEvent()
         ReadInput(true);
     const Event event = events_.front();
     events_.pop_front();
-    ++eventsSincePause_;
     return event;
 }
 
@@ -311,17 +308,7 @@ void WaylandHost::ReadInput(bool block)
         // The socket itself is only watched here for room to write the rest.
         { writeLeft ? wl_display_get_fd(display_) : -1, POLLOUT, 0 },
     };
-    int ready = poll(watched, std::size(watched), 0);
-    if (ready == 0) {
-        // Nothing waits: any flood is over.
-        eventsSincePause_ = 0;
-        if (std::exchange(frameOwedToFlood_, false)) {
-            Deliver(Event::Of(Event::Kind::Exposed));
-            return;
-        }
-        if (block)
-            ready = poll(watched, std::size(watched), -1);
-    }
+    const int ready = poll(watched, std::size(watched), block ? -1 : 0);
     if (ready < 0) {
         if (errno == EINTR)
             return;

@@ -13,6 +13,7 @@ struct xkb_context;
 namespace runtime::wayland {
 
 class Globals;
+class IdleInhibitor;
 class KeyRepeat;
 class PointerCursor;
 class Seat;
@@ -37,9 +38,11 @@ public:
     WaylandHost& operator=(const WaylandHost&) = delete;
 
     std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
-    void ShowWindow() override { }
+    // Keeps the desktop from going idle while the window is up, where the compositor can.
+    void ShowWindow() override;
     void DestroyWindow() override;
     Canvas CurrentCanvas() override;
+    bool FrameCanGo(bool solid) override;
     void Present() override;
     void PresentSolid(const Canvas& canvas, std::uint32_t pixel) override;
     float TwipsPerPixel() const override;
@@ -52,8 +55,6 @@ private:
     WaylandHost(wl_display* display, std::string appId);
 
     void Deliver(const Event& event) { events_.push_back(event); }
-    // Whether input floods in, and so a frame is to be passed over (and shown once it stops).
-    [[nodiscard]] bool Flooded();
     void ApplyCursor();
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
@@ -76,10 +77,9 @@ private:
     std::vector<std::unique_ptr<Seat>> seats_;
     std::unique_ptr<PointerCursor> cursor_;
     std::unique_ptr<Window> window_;
+    std::unique_ptr<IdleInhibitor> idleInhibitor_; // while the window is shown
     std::deque<Event> events_;
     bool pointerVisible_ = true;
-    long eventsSincePause_ = 0;     // events taken since the loop last found nothing waiting
-    bool frameOwedToFlood_ = false; // a frame was passed over while input flooded in
 };
 
 }

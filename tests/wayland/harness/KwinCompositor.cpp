@@ -92,6 +92,15 @@ KwinCompositor::~KwinCompositor()
     fs::remove_all(runtimeDir_, ignored);
 }
 
+std::vector<std::string> KwinCompositor::ProgramEnvironment() const
+{
+    std::vector<std::string> environment = EnvironmentWithout(
+        { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER" });
+    environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_);
+    environment.push_back("WAYLAND_DISPLAY=" + socketName_);
+    return environment;
+}
+
 testing::AssertionResult KwinCompositor::RunTool(const std::vector<std::string>& arguments, int stdout_fd)
 {
     CaptureFile complaint("kwin-tool-errors");

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wayland_test {
 
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_; }
     [[nodiscard]] const std::string& SocketName() const { return socketName_; }
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
+    // The environment a program started in this session has.
+    [[nodiscard]] std::vector<std::string> ProgramEnvironment() const;
 
     // What the output shows, in its device pixels. Throws std::runtime_error if KWin does not say.
     [[nodiscard]] window_test::ScreenImage Capture();
