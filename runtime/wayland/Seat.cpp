@@ -45,6 +45,10 @@ const struct wl_pointer_listener Seat::pointerListener = {
     .axis_stop = OnAxisStop,
     .axis_discrete = OnAxisDiscrete,
     .axis_value120 = OnAxisValue120,
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+    // An event of wl_seat 9, above the version bound: never sent, named for newer headers.
+    .axis_relative_direction = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+#endif
 };
 
 Seat::Seat(wl_seat* seat, std::uint32_t name, std::uint32_t version, const Services& services)

@@ -42,6 +42,7 @@ public:
     void ShowWindow() override;
     void DestroyWindow() override;
     Canvas CurrentCanvas() override;
+    bool FrameCanGo(bool solid) override;
     void Present() override;
     void PresentSolid(const Canvas& canvas, std::uint32_t pixel) override;
     float TwipsPerPixel() const override;
@@ -55,8 +56,6 @@ private:
     WaylandHost(wl_display* display, std::string appId);
 
     void Deliver(const Event& event) { events_.push_back(event); }
-    // Whether input floods in, and so a frame is to be passed over (and shown once it stops).
-    [[nodiscard]] bool Flooded();
     void ApplyCursor();
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
@@ -83,8 +82,6 @@ private:
     std::unique_ptr<IdleInhibitor> idleInhibitor_; // while the window is shown
     std::deque<Event> events_;
     bool pointerVisible_ = true;
-    long eventsSincePause_ = 0;     // events taken since the loop last found nothing waiting
-    bool frameOwedToFlood_ = false; // a frame was passed over while input flooded in
 };
 
 }

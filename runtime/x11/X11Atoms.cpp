@@ -33,7 +33,6 @@ static_assert(std::size(atomNames) == sizeof(X11Atoms) / sizeof(xcb_atom_t));
 }
 
 X11AtomRequests::X11AtomRequests(xcb_connection_t* connection)
-    : connection_(connection)
 {
     for (std::size_t i = 0; i < std::size(atomNames); ++i)
         cookies_[i]

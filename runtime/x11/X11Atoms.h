@@ -36,7 +36,6 @@ public:
     [[nodiscard]] X11Atoms Collect(X11Inbox& inbox);
 
 private:
-    xcb_connection_t* connection_;
     xcb_intern_atom_cookie_t cookies_[sizeof(X11Atoms) / sizeof(xcb_atom_t)];
 };
 

@@ -30,6 +30,8 @@ struct X11Display {
     std::string managerName;                      // the name it gives itself, when it composites
     bool compositing = false;                     // a compositing manager runs
     bool sharedMemoryByFile = false;              // MIT-SHM 1.2 over a local socket
+    bool screenSaverExtension = false;            // MIT-SCREEN-SAVER
+    std::uint8_t touchOpcode = 0;                 // XInput's, where it is 2.2 or later (touch); else 0
     std::uint8_t randrFirstEvent = 0;             // 0 without RandR
 };
 

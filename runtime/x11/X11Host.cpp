@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace runtime {
@@ -112,6 +113,8 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
                 | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    if (display_.touchOpcode)
+        SelectTouchEvents(connection_, window_);
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
     requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
     keeper_
@@ -120,6 +123,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     context_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, context_, window_, 0, nullptr);
     emptyCursor_ = EmptyCursor();
+    screenSaverHold_.emplace(connection_, display_.screenSaverExtension);
 
     frame_ = std::make_unique<X11Frame>(FrameTarget(), place.width, place.height,
         display_.sharedMemoryByFile ? X11Frame::Sharing::ToConfirm : X11Frame::Sharing::None);
@@ -208,8 +212,8 @@ void X11Host::PresentSolid(const Canvas& canvas, std::uint32_t pixel)
 
 void X11Host::FramePut()
 {
-    presentOwed_ = false; // the newest state is up
     keeper_->FramePut(WindowKeeper::Clock::now());
+    screenSaverHold_->Take(); // the window is shown with its first frame
     if (xcb_flush(connection_) <= 0)
         throw RuntimeError("talking to the display", BrokenConnectionReason(xcb_connection_has_error(connection_)));
 }
@@ -242,26 +246,39 @@ X11Keyboard* X11Host::Keyboard()
 
 bool X11Host::EventWaiting()
 {
-    const bool waiting = inbox_ && !inbox_->ExitSignalled() && inbox_->HasEvent();
-    presentOwed_ = presentOwed_ || waiting;
-    return waiting;
+    // What the program does not see (a key's release, the keyboard's own events) is translated
+    // to nothing here, so that the answer is about an event WaitEvent will return.
+    while (!ahead_ && inbox_ && !inbox_->ExitSignalled() && inbox_->HasEvent()) {
+        if (EventOf event = inbox_->Next(0))
+            ahead_ = Translate(*event);
+    }
+    return ahead_ || (inbox_ && inbox_->ExitSignalled());
 }
 
-Event X11Host::WaitEvent()
+Event X11Host::WaitEvent() { return NextEvent(std::nullopt); }
+
+Event X11Host::WaitEventUntil(Clock::time_point deadline) { return NextEvent(deadline); }
+
+Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
 {
+    if (ahead_)
+        return *std::exchange(ahead_, std::nullopt);
     for (;;) {
         if (!inbox_ || inbox_->ExitSignalled())
             return Event::Of(Event::Kind::CloseRequested);
         if (keeper_)
             keeper_->RunDueChecks(WindowKeeper::Clock::now());
         EventOf event = inbox_->Next(0);
-        if (!event && presentOwed_) {
-            presentOwed_ = false;
-            return Event::Of(Event::Kind::Exposed); // what the events so far changed, presented now
-        }
         if (!event) {
             (void)Keyboard(); // what the first frame did not wait for
-            const int due = keeper_ ? keeper_->MillisecondsToNextCheck(WindowKeeper::Clock::now()) : -1;
+            const auto now = Clock::now();
+            if (deadline && now >= *deadline)
+                return Event::Of(Event::Kind::TimerDue);
+            int due = keeper_ ? keeper_->MillisecondsToNextCheck(now) : -1;
+            if (deadline) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+                due = due < 0 ? static_cast<int>(left) : std::min(due, static_cast<int>(left));
+            }
             event = inbox_->Next(due);
         }
         if (!event)
@@ -370,6 +387,12 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
             ReadWindowManager();
         return std::nullopt;
     }
+    case XCB_GE_GENERIC: {
+        const auto& generic = As<xcb_ge_generic_event_t>(event);
+        if (display_.touchOpcode && generic.extension == display_.touchOpcode)
+            return TouchOfX(generic);
+        return std::nullopt;
+    }
     case XCB_CLIENT_MESSAGE: {
         const auto& message = As<xcb_client_message_event_t>(event);
         if (message.window == window_ && message.type == display_.atoms.wmProtocols && message.format == 32
@@ -441,6 +464,7 @@ void X11Host::DestroyWindow()
         return;
     try {
         if (!destroyed_) {
+            screenSaverHold_->Release();
             xcb_destroy_window(connection_, window_);
             // Gone from the screen before anything else: freeing the frame comes after.
             (void)inbox_->Await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_).sequence);

@@ -23,7 +23,7 @@ WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
     FocusSeen seen;
     const xcb_window_t named = activeReply && xcb_get_property_value_length(activeReply.get()) >= 4
         ? *static_cast<const xcb_window_t*>(xcb_get_property_value(activeReply.get()))
-        : XCB_WINDOW_NONE;
+        : xcb_window_t { XCB_WINDOW_NONE };
     // A manager names a window that closed active until it has handled its going.
     if (named != XCB_WINDOW_NONE) {
         const auto attributes = xcb_get_window_attributes(connection_, named);

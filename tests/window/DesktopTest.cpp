@@ -288,8 +288,9 @@ TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
     EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the first screen did not stay";
     EXPECT_EQ(PlaceOnScreen(client(), *window), monitor) << "the window is not exactly on the monitor";
     // Over the window; kept on another monitor, the pointer is over what the desktop shows there.
-    if (monitor == GetParam().layout->underPointer)
+    if (monitor == GetParam().layout->underPointer) {
         EXPECT_TRUE(WaitUntil([&] { return client().PointerImageIsBlank(); })) << "the pointer is not hidden";
+    }
     ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus";
     for (long advances = 1; advances <= model::ringLength; ++advances) {
         client().TapKey(XK_space);

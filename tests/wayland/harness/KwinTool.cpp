@@ -244,7 +244,14 @@ int Scale(double scale)
         return Fail("KWin offers no output management");
     kde_output_configuration_v2* configuration = kde_output_management_v2_create_configuration(outputManagement);
     int answer = 0;
-    const kde_output_configuration_v2_listener configurationListener = { Applied, Failed };
+    const kde_output_configuration_v2_listener configurationListener = {
+        .applied = Applied,
+        .failed = Failed,
+#ifdef KDE_OUTPUT_CONFIGURATION_V2_FAILURE_REASON_SINCE_VERSION
+        // An event of version 12, above the version bound: never sent, named for newer files.
+        .failure_reason = [](void*, kde_output_configuration_v2*, const char*) {},
+#endif
+    };
     kde_output_configuration_v2_add_listener(configuration, &configurationListener, &answer);
     kde_output_configuration_v2_scale(configuration, outputDevice, wl_fixed_from_double(scale));
     kde_output_configuration_v2_apply(configuration);
