@@ -111,7 +111,7 @@ constexpr DesktopKind allDesktops[] = { DesktopKind::Openbox, DesktopKind::Picom
     DesktopKind::PicomUnredirectingBesideOpenbox, DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce,
     DesktopKind::XfceWithoutCompositor, DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM,
     DesktopKind::Marco, DesktopKind::Metacity, DesktopKind::Compiz, DesktopKind::Budgie, DesktopKind::Enlightenment,
-    DesktopKind::Muffin };
+    DesktopKind::Muffin, DesktopKind::XMonad };
 
 std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool (*desktopCounts)(DesktopKind) = nullptr)
 {
@@ -321,11 +321,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Not under Xfce: xfwm4 makes a full-screen window full screen on A alone, and keeps one out of
 // the state clear of the panel's strut across the top of the screen, where B is defined again
 // (under its compositor, drawn by nobody either way).
-// Nor under compiz 0.8, which goes on drawing the window where it was before the monitors
-// changed, though the window is on the new place.
+// Nor under compiz 0.8 (in every run) and Enlightenment 0.25 (now and then), which go on drawing
+// the window where it was before the monitors changed, though the window is on the new place.
 bool KeepsAWindowOnAMonitorDefinedAgain(DesktopKind kind)
 {
-    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::Compiz;
+    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::Compiz
+        && kind != DesktopKind::Enlightenment;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,
