@@ -260,8 +260,9 @@ Event WaylandHost::WaitEvent()
 
 bool WaylandHost::EventWaiting()
 {
-    if (events_.empty())
-        ReadInput(false);
+    // Whatever the reader has read is dispatched first, as long as it keeps finding more: input
+    // that gives no event (a key's release) may be followed at once by input that does.
+    while (events_.empty() && ReadInput(false)) { }
     return !events_.empty();
 }
 
@@ -276,18 +277,18 @@ void WaylandHost::DispatchWhatWasRead(const char* operation)
         RaiseConnectionError(operation);
 }
 
-void WaylandHost::ReadInput(bool block)
+bool WaylandHost::ReadInput(bool block)
 {
     constexpr const char* waiting = "waiting for events";
     if (!reader_) {
         // Only while the window is being made, before anything is drawn.
         if ((block ? wl_display_dispatch(display_) : wl_display_dispatch_pending(display_)) < 0)
             RaiseConnectionError(waiting);
-        return;
+        return false;
     }
     DispatchWhatWasRead(waiting);
     if (!events_.empty())
-        return;
+        return true;
     bool writeLeft = false;
     if (wl_display_flush(display_) < 0) {
         if (errno != EAGAIN)
@@ -311,7 +312,7 @@ void WaylandHost::ReadInput(bool block)
     const int ready = poll(watched, std::size(watched), block ? -1 : 0);
     if (ready < 0) {
         if (errno == EINTR)
-            return;
+            return true;
         throw RuntimeError(waiting, std::strerror(errno));
     }
     if (watched[0].revents & POLLIN)
@@ -322,6 +323,7 @@ void WaylandHost::ReadInput(bool block)
         if (const auto repeated = repeat_->Take())
             Deliver(*repeated);
     }
+    return ready > 0;
 }
 
 }

@@ -60,8 +60,8 @@ private:
     [[nodiscard]] std::string ConnectionFailure() const;
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
     // Takes what the compositor, the key repeat and the signals have to say; waits for it when
-    // `block`, otherwise takes only what is there already.
-    void ReadInput(bool block);
+    // `block`, otherwise takes only what is there already. Whether anything was there.
+    bool ReadInput(bool block);
     // Runs the handlers of every event the reader has read so far.
     void DispatchWhatWasRead(const char* operation);
 
