@@ -18,7 +18,7 @@
 // end the program with status 0; the time Escape takes, the program's CPU and sway's CPU over
 // the burst are printed.
 //
-// Usage: displaytest_wayland_endtoend [--outputs 1920x1080@1,2560x1600@2,3840x2160@1] [--startups 7]
+// Usage: displaytest_wayland_endtoend [--outputs 1920x1080@1,1920x1080@2,3840x2160@1,3840x2160@2] [--startups 11]
 //                                     [--advances 60] [--idle-seconds 5] [--burst 100000]
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
@@ -58,8 +58,9 @@ constexpr int refreshHz = 1000;
 constexpr milliseconds settledFor { 1'000 };
 
 struct Options {
-    std::vector<OutputSetup> outputs { { { 1920, 1080 }, "1" }, { { 2560, 1600 }, "2" }, { { 3840, 2160 }, "1" } };
-    int startups = 7;
+    std::vector<OutputSetup> outputs { { { 1920, 1080 }, "1" }, { { 1920, 1080 }, "2" }, { { 3840, 2160 }, "1" },
+        { { 3840, 2160 }, "2" } };
+    int startups = 11;
     int advances = 60;
     int idleSeconds = 5;
     long burst = 100'000;
