@@ -1,5 +1,7 @@
 #include "runtime/Application.h"
 
+#include "runtime/DisplayOpening.h"
+#include "runtime/ErrorText.h"
 #include "runtime/RuntimeError.h"
 
 #include <exception>
@@ -77,13 +79,13 @@ ExitReport Run(Form& form, Host& host)
     Application application(form, host);
     try {
         if (auto error = application.Start())
-            return { 1, "cannot open the display: " + *error };
+            return { 1, CannotOpenLine(*error) };
         while (!application.Ended())
             application.Handle(application.WaitEvent());
     } catch (const RuntimeError& error) {
         return { 1, error.what() };
     } catch (const std::bad_alloc&) {
-        return { 1, "out of memory" };
+        return { 1, std::string(outOfMemory) };
     } catch (const std::exception& error) {
         // Nothing the runtime raises on purpose, but still one line rather than an abort.
         return { 1, std::string("unexpected failure: ") + error.what() };
