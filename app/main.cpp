@@ -4,6 +4,7 @@
 #include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/kms/KmsHost.h"
+#include "runtime/sessionbus/ScreenHold.h"
 #include "runtime/wayland/WaylandHost.h"
 #include "runtime/x11/X11Host.h"
 
@@ -21,6 +22,10 @@
 #include <variant>
 
 namespace {
+
+// A desktop's idle timers are also held off through its session bus; the text console has no
+// session services to ask (the kernel's blanking is its host's business).
+bool OnDesktop(const runtime::Host& host) { return dynamic_cast<const runtime::KmsHost*>(&host) == nullptr; }
 
 // Where the error line goes: stderr as the program was started with it, since a host may point
 // descriptor 2 elsewhere for a while to catch what its libraries print.
@@ -126,7 +131,10 @@ int main()
     if (!host)
         return 1;
     form1::Form1 form;
-    const runtime::ExitReport report = runtime::Run(form, *host);
+    const runtime::ExitReport report = runtime::Run(form, *host, [&] {
+        if (OnDesktop(*host))
+            runtime::sessionbus::HoldScreenOn(DISPLAYTEST_APP_ID);
+    });
     host.reset(); // the pointer comes back and the window goes before anything is reported
     runtime::ExitFinished();
     if (!report.error.empty())

@@ -5,6 +5,7 @@
 #include "runtime/Host.h"
 #include "runtime/TouchGesture.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,9 +36,9 @@ public:
     // not be opened. A RuntimeError raised by Load propagates.
     [[nodiscard]] std::optional<std::string> Start();
 
-    // Handles one event to its end, and presents what changed unless the host has another
-    // event waiting. Returns false once the program has ended; a RuntimeError raised by a
-    // handler propagates.
+    // Handles one event to its end, and presents what changed once no other event is at hand
+    // and the host can take a frame. Returns false once the program has ended; a RuntimeError
+    // raised by a handler propagates.
     bool Handle(const Event& event);
 
     [[nodiscard]] bool Ended() const { return ended_; }
@@ -48,7 +49,7 @@ public:
 
 private:
     void Dispatch(const Event& event);
-    void PresentIfChanged();
+    void PresentIfDue();
     void PresentFrame();
 
     Form& form_;
@@ -58,7 +59,8 @@ private:
     bool ended_ = false;
 };
 
-// Start, then events until the program ends or fails.
-[[nodiscard]] ExitReport Run(Form& form, Host& host);
+// Start, then events until the program ends or fails. shown, if given, is called once the window
+// is shown with its first frame, before the first event.
+[[nodiscard]] ExitReport Run(Form& form, Host& host, const std::function<void()>& shown = {});
 
 }
