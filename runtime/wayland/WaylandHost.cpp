@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,13 @@ void KeepLibraryReport(const char* format, va_list arguments)
 }
 
 void DropXkbReport(xkb_context*, xkb_log_level, const char*, va_list) { }
+
+// Milliseconds until the deadline for poll, rounded up so that it never wakes just before it.
+int PollTimeout(Host::Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Host::Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
 
 }
 
@@ -258,6 +266,20 @@ Event WaylandHost::WaitEvent()
     return event;
 }
 
+Event WaylandHost::WaitEventUntil(Clock::time_point deadline)
+{
+    while (events_.empty()) {
+        if (Clock::now() >= deadline) {
+            ReadInput(false); // what came by the deadline still goes first
+            if (events_.empty())
+                return Event::Of(Event::Kind::TimerDue);
+            break;
+        }
+        ReadInput(true, deadline);
+    }
+    return WaitEvent();
+}
+
 bool WaylandHost::EventWaiting()
 {
     if (events_.empty())
@@ -276,7 +298,7 @@ void WaylandHost::DispatchWhatWasRead(const char* operation)
         RaiseConnectionError(operation);
 }
 
-void WaylandHost::ReadInput(bool block)
+void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadline)
 {
     constexpr const char* waiting = "waiting for events";
     if (!reader_) {
@@ -308,7 +330,7 @@ void WaylandHost::ReadInput(bool block)
         // The socket itself is only watched here for room to write the rest.
         { writeLeft ? wl_display_get_fd(display_) : -1, POLLOUT, 0 },
     };
-    const int ready = poll(watched, std::size(watched), block ? -1 : 0);
+    const int ready = poll(watched, std::size(watched), !block ? 0 : deadline ? PollTimeout(*deadline) : -1);
     if (ready < 0) {
         if (errno == EINTR)
             return;

@@ -49,6 +49,7 @@ public:
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     Event WaitEvent() override;
+    Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override;
 
 private:
@@ -60,8 +61,9 @@ private:
     [[nodiscard]] std::string ConnectionFailure() const;
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
     // Takes what the compositor, the key repeat and the signals have to say; waits for it when
-    // `block`, otherwise takes only what is there already.
-    void ReadInput(bool block);
+    // `block` (until `deadline` at the latest, when there is one), otherwise takes only what is
+    // there already.
+    void ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
     // Runs the handlers of every event the reader has read so far.
     void DispatchWhatWasRead(const char* operation);
 

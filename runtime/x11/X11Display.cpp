@@ -15,6 +15,17 @@ namespace runtime {
 
 namespace {
 
+// Windows of one client share the bits of an ID above the server's resource mask.
+Compositor CompositorOf(xcb_window_t owner, const WindowManagerSupport& manager, const xcb_setup_t& setup)
+{
+    if (owner == XCB_WINDOW_NONE)
+        return Compositor::None;
+    const std::uint32_t client = ~setup.resource_id_mask;
+    if (manager.present && (owner & client) == (manager.window & client))
+        return Compositor::TheWindowManager;
+    return Compositor::AnotherProgram;
+}
+
 xcb_screen_t* ScreenNumber(const xcb_setup_t* setup, int number)
 {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
@@ -207,8 +218,8 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     display.fullscreenMonitors = support.fullscreenMonitors;
     if (compositorOwner)
         if (const auto owner = inbox.Await<xcb_get_selection_owner_reply_t>(compositorOwner->sequence))
-            display.compositing = owner->owner != XCB_WINDOW_NONE;
-    if (display.compositing && support.present) {
+            display.compositor = CompositorOf(owner->owner, support, *xcb_get_setup(connection));
+    if (display.compositor != Compositor::None && support.present) {
         // Which manager composites decides the window's kind (CompositorBypass.h).
         const auto name = xcb_get_property(connection, 0, support.window, named.netWmName, named.utf8String, 0, 64);
         if (const auto reply = inbox.Await<xcb_get_property_reply_t>(name.sequence))

@@ -28,6 +28,27 @@ constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK
 constexpr std::uint32_t rootEvents
     = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
+// A window that no manager manages hears of _NET_CLOSE_WINDOW, sent to the root, as the root's
+// substructure notices do; those of the other windows are no business of the program's.
+bool IsNoticeOfAnotherWindow(const xcb_generic_event_t& event, std::uint8_t type, xcb_window_t root)
+{
+    switch (type) {
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_DESTROY_NOTIFY: {
+        // Each begins with the window it was selected on, then the window it tells of.
+        const auto& notice = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        return notice.event == root && notice.window != root;
+    }
+    default:
+        return false;
+    }
+}
+
+// F4 as a virtual-key code, with Alt: the close binding of every common window manager.
+constexpr std::int16_t keyF4 = 115;
+
 bool IsFocusFallback(const xcb_focus_in_event_t& event)
 {
     // The root itself or nobody has the focus now; not a window inside the root.
@@ -96,8 +117,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     window_ = xcb_generate_id(connection_);
     // Past a compositing manager that keeps managed windows redirected, the window is one no
     // manager handles: it places itself and takes the focus (the keeper sees no manager).
-    unmanaged_
-        = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositing) == WindowKind::Unmanaged;
+    unmanaged_ = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositor) == WindowKind::Unmanaged;
     window_ = xcb_generate_id(connection_);
     // In the order of the value-mask bits. No background until the first screen is known:
     // the window is mapped with it, so the server paints it as the window appears.
@@ -108,7 +128,9 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         XCB_WINDOW_CLASS_INPUT_OUTPUT, display_.visual.id,
         XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
         values);
-    xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootEvents);
+    const std::uint32_t rootMask
+        = unmanaged_ && display_.windowManager ? rootEvents | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : rootEvents;
+    xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootMask);
     if (display_.randrFirstEvent)
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
@@ -303,6 +325,8 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         return std::nullopt;
     const auto now = WindowKeeper::Clock::now();
     const xcb_window_t root = display_.screen->root;
+    if (IsNoticeOfAnotherWindow(event, type, root))
+        return std::nullopt;
     switch (type) {
     case XCB_KEY_PRESS: {
         const auto& key = As<xcb_key_press_event_t>(event);
@@ -312,6 +336,8 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         const X11Keyboard::Key typed = keyboard->KeyOf(key.detail, key.state);
         if (typed.code == 0)
             return std::nullopt;
+        if (typed.code == keyF4 && (typed.shift & altMask) && keeper_->ClosesOnManagersKey())
+            return Event::Of(Event::Kind::CloseRequested); // as the manager's binding would have it
         return Event::KeyDown(typed.code, typed.shift);
     }
     case XCB_BUTTON_PRESS:
@@ -362,7 +388,7 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     case XCB_FOCUS_IN: {
         const auto& focus = As<xcb_focus_in_event_t>(event);
         if (focus.event == window_ && focus.detail != XCB_NOTIFY_DETAIL_POINTER)
-            keeper_->FocusCame();
+            keeper_->FocusCame(now);
         else if (focus.event == root && IsFocusFallback(focus))
             keeper_->FocusFellBack();
         return std::nullopt;
@@ -397,6 +423,10 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         const auto& message = As<xcb_client_message_event_t>(event);
         if (message.window == window_ && message.type == display_.atoms.wmProtocols && message.format == 32
             && message.data.data32[0] == display_.atoms.wmDeleteWindow)
+            return Event::Of(Event::Kind::CloseRequested);
+        // To the root, for a manager to close the window (`wmctrl -c`, a pager): heard here
+        // where no manager manages it.
+        if (message.window == window_ && message.type == display_.atoms.netCloseWindow)
             return Event::Of(Event::Kind::CloseRequested);
         return std::nullopt;
     }
@@ -454,7 +484,7 @@ void X11Host::ReadWindowManager()
 WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
-        return {};
+        return { .besideTheWindow = display_.windowManager };
     return { display_.windowManager, display_.fullscreenMonitors };
 }
 
