@@ -64,8 +64,8 @@ private:
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
     // Takes what the compositor, the key repeat and the signals have to say; waits for it when
     // `block` (until `deadline` at the latest, when there is one), otherwise takes only what is
-    // there already.
-    void ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
+    // there already. Whether anything was there.
+    bool ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
     // Runs the handlers of every event the reader has read so far.
     void DispatchWhatWasRead(const char* operation);
 
