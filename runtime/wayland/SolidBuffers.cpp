@@ -1,5 +1,6 @@
 #include "runtime/wayland/SolidBuffers.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/PixelFill.h"
 #include "runtime/RuntimeError.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char* making = "making the window's frames";
 
-[[noreturn]] void RaiseErrno() { throw RuntimeError(making, std::strerror(errno)); }
+[[noreturn]] void RaiseErrno() { throw RuntimeError(making, ErrnoText(errno)); }
 
 }
 
