@@ -5,6 +5,7 @@
 // never answers and no bus at all cost the program nothing: the red screen comes, Escape ends it
 // at once with status 0, and nothing is printed.
 
+#include "ServiceOnBus.h"
 #include "harness/ProgramOnScreen.h"
 
 #include <X11/keysym.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace window_test;
+using sessionbus_test::ServiceOnBus;
 
 namespace {
 
@@ -77,35 +79,6 @@ public:
 private:
     TempFolder folder_;
     CaptureFile log_ { "dbus-daemon-log" };
-    std::unique_ptr<ChildProcess> process_;
-};
-
-// A service on private buses, whose lines say what it saw.
-class ServiceOnBus {
-public:
-    // Starts command with the given buses (NAME=address entries) and waits for the line ready.
-    ServiceOnBus(
-        const std::vector<std::string>& command, const std::vector<std::string>& buses, const std::string& ready)
-    {
-        std::vector<std::string> environment
-            = EnvironmentWithout({ "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "DISPLAY" });
-        environment.insert(environment.end(), buses.begin(), buses.end());
-        process_ = std::make_unique<ChildProcess>(ChildSetup {
-            .command = command, .environment = environment, .stdout_fd = lines_.Fd(), .stderr_fd = lines_.Fd() });
-        if (!Saw(ready))
-            throw std::runtime_error(command.back() + " never came up: " + Lines());
-    }
-    [[nodiscard]] std::string Lines() const { return lines_.Contents(); }
-    // Passes once a line that holds text has come.
-    testing::AssertionResult Saw(const std::string& text)
-    {
-        if (WaitUntil([&] { return Lines().find(text) != std::string::npos; }))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the service never said \"" << text << "\"; it said:\n" << Lines();
-    }
-
-private:
-    CaptureFile lines_ { "service-lines" };
     std::unique_ptr<ChildProcess> process_;
 };
 

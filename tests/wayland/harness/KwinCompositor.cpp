@@ -46,7 +46,7 @@ bool Answers(const std::string& socketPath)
 
 } // namespace
 
-KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland)
+KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland, bool lockScreen)
     : runtimeDir_(MakeTestUserFolder("kwin"))
     , busAddress_("unix:path=" + runtimeDir_ + "/bus")
     // The build tree may be closed to the test user (a checkout in a private temporary folder).
@@ -66,9 +66,11 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale,
     // Debian's kwin_wayland carries the file capability cap_sys_resource, which it uses only to
     // raise its own limits. Where that capability is not in the bounding set (a container, a CI
     // sandbox), the kernel refuses to exec the file at all; a plain copy carries none.
-    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual", "--no-lockscreen",
+    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual",
         "--no-global-shortcuts", "--no-kactivities", "--socket", socketName_, "--width",
         std::to_string(logicalSize.width), "--height", std::to_string(logicalSize.height), "--scale", scale });
+    if (!lockScreen)
+        setup.command.push_back("--no-lockscreen");
     if (xwayland)
         setup.command.push_back("--xwayland");
     setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",

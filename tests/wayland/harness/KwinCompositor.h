@@ -21,7 +21,11 @@ public:
     // Starts KWin with one output of logicalSize at scale ("1.5"), and returns once its socket
     // takes connections. Throws std::runtime_error, with KWin's log, if it does not.
     // With `xwayland`, KWin runs its X server for X11 programs too (ProgramEnvironmentOnX11).
-    KwinCompositor(window_test::ScreenSize logicalSize, const std::string& scale, bool xwayland = false);
+    // With `lockScreen`, KWin runs its screen locker, which owns org.freedesktop.ScreenSaver.
+    KwinCompositor(
+        window_test::ScreenSize logicalSize, const std::string& scale, bool xwayland = false, bool lockScreen = false);
+    // The address of KWin's session bus.
+    [[nodiscard]] const std::string& BusAddress() const { return busAddress_; }
     ~KwinCompositor(); // stops it by its pid and removes its folder
     KwinCompositor(const KwinCompositor&) = delete;
     KwinCompositor& operator=(const KwinCompositor&) = delete;
