@@ -1,8 +1,7 @@
 // Inside the sway machine: a multi-touch screen made through uinput, as a touch panel's kernel
 // driver makes one (INPUT_PROP_DIRECT, BTN_TOUCH, ABS_X/Y and the ABS_MT_* slots), driven by
 // lines on stdin in thousandths of the screen: "down X Y", "move X Y", "up" for one finger.
-// It says "ready" once the device is there and "ok" after each line. Static: it needs nothing
-// of the guest.
+// It says "ready" once the device is there and "ok" after each line.
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
