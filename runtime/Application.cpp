@@ -1,5 +1,7 @@
 #include "runtime/Application.h"
 
+#include "runtime/DisplayOpening.h"
+#include "runtime/ErrorText.h"
 #include "runtime/RuntimeError.h"
 
 #include <exception>
@@ -41,10 +43,11 @@ bool Application::Handle(const Event& event)
 void Application::PresentIfDue()
 {
     // The one place that decides whether a frame goes now. The frame is owed while the form says
-    // its frame changed; it goes once no event is at hand, so that a burst of input costs one
-    // frame, of its newest state, and once the host can take it. Otherwise it stays owed until
-    // the next event, or the host's FrameReady.
-    if (!form_.FrameChanged() || host_.EventWaiting() || !host_.FrameCanGo(form_.SolidFrame().has_value()))
+    // its frame changed; it goes once the host can take it and no event is at hand, so that a
+    // burst of input costs one frame, of its newest state. Otherwise it stays owed until the next
+    // event, or the host's FrameReady. (Whether the host can take a frame is asked first: it
+    // costs nothing, where looking for an event may read the connection.)
+    if (!form_.FrameChanged() || !host_.FrameCanGo(form_.SolidFrame().has_value()) || host_.EventWaiting())
         return;
     (void)form_.TakeFrameChanged();
     PresentFrame();
@@ -84,7 +87,7 @@ ExitReport Run(Form& form, Host& host, const std::function<void()>& shown)
     Application application(form, host);
     try {
         if (auto error = application.Start())
-            return { 1, "cannot open the display: " + *error };
+            return { 1, CannotOpenLine(*error) };
         if (shown && !application.Ended())
             shown();
         while (!application.Ended())
@@ -92,7 +95,7 @@ ExitReport Run(Form& form, Host& host, const std::function<void()>& shown)
     } catch (const RuntimeError& error) {
         return { 1, error.what() };
     } catch (const std::bad_alloc&) {
-        return { 1, "out of memory" };
+        return { 1, std::string(outOfMemory) };
     } catch (const std::exception& error) {
         // Nothing the runtime raises on purpose, but still one line rather than an abort.
         return { 1, std::string("unexpected failure: ") + error.what() };

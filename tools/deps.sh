@@ -23,13 +23,14 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev libxss-dev libxi-dev
                             libxfixes-dev libxrandr-dev libxcomposite-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
-                            sway swayidle wtype "$wlr_protocols" kwin-wayland
+                            sway swayidle udev wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
-                            gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0) ;;
+                            gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
+                            gnome-session-bin gnome-settings-daemon xscreensaver) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
-        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev
+        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev libxdamage-dev
                             python3 libxkbcommon-dev sway "$wlr_protocols" wayland-protocols) ;;
         # What the package target needs to build the .deb (its first line), then what the
         # package tests check it with, down to a fresh Debian root made with debootstrap.

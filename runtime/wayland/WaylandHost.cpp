@@ -3,9 +3,12 @@
 // decided by SurfaceLayout.
 #include "runtime/wayland/WaylandHost.h"
 
+#include "runtime/DisplayOpening.h"
+#include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
+#include "runtime/wayland/CompositorConnection.h"
 #include "runtime/wayland/Globals.h"
 #include "runtime/wayland/IdleInhibitor.h"
 #include "runtime/wayland/KeyRepeat.h"
@@ -89,13 +92,13 @@ private:
     WaylandHost& host_;
 };
 
-std::unique_ptr<WaylandHost> WaylandHost::Connect(std::string appId)
+std::variant<std::unique_ptr<WaylandHost>, std::string> WaylandHost::Connect(std::string appId)
 {
     wl_log_set_handler_client(KeepLibraryReport);
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
-        return nullptr;
-    return std::unique_ptr<WaylandHost>(new WaylandHost(display, std::move(appId)));
+    CompositorConnect connected = ConnectToCompositor(firstAnswerBound);
+    if (!connected.display)
+        return std::move(connected.error);
+    return std::unique_ptr<WaylandHost>(new WaylandHost(connected.display, std::move(appId)));
 }
 
 WaylandHost::WaylandHost(wl_display* display, std::string appId)
@@ -135,7 +138,7 @@ std::string WaylandHost::ConnectionFailure() const
             + (report.empty() ? std::string() : " (" + report + ")");
     if (error == EPIPE || error == ECONNRESET)
         return "the Wayland compositor closed the connection";
-    return std::string("the connection to the Wayland compositor failed: ") + std::strerror(error ? error : errno);
+    return std::string("the connection to the Wayland compositor failed: ") + ErrnoText(error ? error : errno);
 }
 
 void WaylandHost::RaiseConnectionError(const char* operation) const
@@ -282,8 +285,9 @@ Event WaylandHost::WaitEventUntil(Clock::time_point deadline)
 
 bool WaylandHost::EventWaiting()
 {
-    if (events_.empty())
-        ReadInput(false);
+    // Whatever the reader has read is dispatched first, as long as it keeps finding more: input
+    // that gives no event (a key's release) may be followed at once by input that does.
+    while (events_.empty() && ReadInput(false)) { }
     return !events_.empty();
 }
 
@@ -292,24 +296,24 @@ void WaylandHost::DispatchWhatWasRead(const char* operation)
     if (reader_) {
         reader_->TakeWake();
         if (const int failure = reader_->Failure())
-            throw RuntimeError(operation, std::strerror(failure));
+            throw RuntimeError(operation, ErrnoText(failure));
     }
     if (wl_display_dispatch_pending(display_) < 0)
         RaiseConnectionError(operation);
 }
 
-void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadline)
+bool WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadline)
 {
     constexpr const char* waiting = "waiting for events";
     if (!reader_) {
         // Only while the window is being made, before anything is drawn.
         if ((block ? wl_display_dispatch(display_) : wl_display_dispatch_pending(display_)) < 0)
             RaiseConnectionError(waiting);
-        return;
+        return false;
     }
     DispatchWhatWasRead(waiting);
     if (!events_.empty())
-        return;
+        return true;
     bool writeLeft = false;
     if (wl_display_flush(display_) < 0) {
         if (errno != EAGAIN)
@@ -333,8 +337,8 @@ void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadlin
     const int ready = poll(watched, std::size(watched), !block ? 0 : deadline ? PollTimeout(*deadline) : -1);
     if (ready < 0) {
         if (errno == EINTR)
-            return;
-        throw RuntimeError(waiting, std::strerror(errno));
+            return true;
+        throw RuntimeError(waiting, ErrnoText(errno));
     }
     if (watched[0].revents & POLLIN)
         DispatchWhatWasRead(waiting);
@@ -344,6 +348,7 @@ void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadlin
         if (const auto repeated = repeat_->Take())
             Deliver(*repeated);
     }
+    return ready > 0;
 }
 
 }

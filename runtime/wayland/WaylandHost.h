@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct wl_display;
@@ -23,15 +24,16 @@ class Sink;
 class SocketReader;
 
 // The host on a Wayland compositor, spoken to directly: one full-screen xdg toplevel whose
-// buffers are in the output's device pixels at any scale, input from every seat, and one event
-// loop over the connection, the key repeat timer and the exit signals. Once the window is made,
-// the connection is read on a thread of its own (SocketReader); this thread dispatches every
-// event and runs every handler.
+// drawn frames are in the output's device pixels at any scale (a solid screen is a few pixels
+// the compositor stretches), input from every seat, and one event loop over the connection, the
+// key repeat timer and the exit signals. Once the window is made, the connection is read on a
+// thread of its own (SocketReader); this thread dispatches every event and runs every handler.
 class WaylandHost final : public Host {
 public:
-    // The host on the compositor that WAYLAND_DISPLAY (or its default socket) names; empty when
-    // none answers. `appId` names the desktop entry the window belongs to.
-    [[nodiscard]] static std::unique_ptr<WaylandHost> Connect(std::string appId);
+    // The host on the compositor that WAYLAND_SOCKET, WAYLAND_DISPLAY or its default socket
+    // names, once it has answered (within firstAnswerBound); else why none did, naming what the
+    // user set. `appId` names the desktop entry the window belongs to.
+    [[nodiscard]] static std::variant<std::unique_ptr<WaylandHost>, std::string> Connect(std::string appId);
     // Gives the pointer back, closes the window and the connection, whatever state they were in.
     ~WaylandHost() override;
     WaylandHost(const WaylandHost&) = delete;
@@ -62,8 +64,8 @@ private:
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
     // Takes what the compositor, the key repeat and the signals have to say; waits for it when
     // `block` (until `deadline` at the latest, when there is one), otherwise takes only what is
-    // there already.
-    void ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
+    // there already. Whether anything was there.
+    bool ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
     // Runs the handlers of every event the reader has read so far.
     void DispatchWhatWasRead(const char* operation);
 
