@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing when they are all there.
-# Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops ...
+# Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops|roots ...
 set -euo pipefail
 
 # What differs between Debian releases: the wlr protocol files came with wayland-protocols' Rust
@@ -22,7 +22,7 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
                             libxfixes-dev libxrandr-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
-                            sway swayidle wtype "$wlr_protocols" kwin-wayland
+                            sway swaybg swayidle wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
                             gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0) ;;
@@ -40,6 +40,8 @@ for task in "$@"; do
         # Xorg's dummy driver gives two outputs with a CRTC each.
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
                              awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils) ;;
+        # What makes and enters another release's root (tools/debian-root.sh).
+        roots)   packages+=(debootstrap bubblewrap debian-archive-keyring) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done
