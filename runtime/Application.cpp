@@ -34,13 +34,26 @@ bool Application::Handle(const Event& event)
         ended_ = true;
         return false;
     }
-    if (!host_.EventWaiting())
-        PresentIfChanged();
+    PresentIfDue();
     return true;
+}
+
+void Application::PresentIfDue()
+{
+    // The one place that decides whether a frame goes now. The frame is owed while the form says
+    // its frame changed; it goes once no event is at hand, so that a burst of input costs one
+    // frame, of its newest state, and once the host can take it. Otherwise it stays owed until
+    // the next event, or the host's FrameReady.
+    if (!form_.FrameChanged() || host_.EventWaiting() || !host_.FrameCanGo(form_.SolidFrame().has_value()))
+        return;
+    (void)form_.TakeFrameChanged();
+    PresentFrame();
 }
 
 void Application::Dispatch(const Event& event)
 {
+    if (event.kind == Event::Kind::FrameReady)
+        return;
     if (!TouchGesture::Takes(event.kind)) {
         form_.Dispatch(event);
         return;
@@ -54,12 +67,6 @@ Event Application::WaitEvent()
     if (const auto deadline = touch_.Deadline())
         return host_.WaitEventUntil(*deadline);
     return host_.WaitEvent();
-}
-
-void Application::PresentIfChanged()
-{
-    if (form_.TakeFrameChanged())
-        PresentFrame();
 }
 
 void Application::PresentFrame()

@@ -36,9 +36,9 @@ public:
     // not be opened. A RuntimeError raised by Load propagates.
     [[nodiscard]] std::optional<std::string> Start();
 
-    // Handles one event to its end, and presents what changed unless the host has another
-    // event waiting. Returns false once the program has ended; a RuntimeError raised by a
-    // handler propagates.
+    // Handles one event to its end, and presents what changed once no other event is at hand
+    // and the host can take a frame. Returns false once the program has ended; a RuntimeError
+    // raised by a handler propagates.
     bool Handle(const Event& event);
 
     [[nodiscard]] bool Ended() const { return ended_; }
@@ -49,7 +49,7 @@ public:
 
 private:
     void Dispatch(const Event& event);
-    void PresentIfChanged();
+    void PresentIfDue();
     void PresentFrame();
 
     Form& form_;

@@ -14,13 +14,14 @@ fi
 
 build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
                 libwayland-dev wayland-protocols libdrm-dev libseat-dev libdbus-1-dev
-                libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+                libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev
+                libxcb-screensaver0-dev libxcb-xinput-dev)
 packages=()
 for task in "$@"; do
     case "$task" in
         build)   packages+=("${build_packages[@]}") ;;
-        test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
-                            libxfixes-dev libxrandr-dev valgrind xkb-data
+        test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev libxss-dev libxi-dev
+                            libxfixes-dev libxrandr-dev libxcomposite-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
                             sway swaybg swayidle wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
@@ -39,7 +40,9 @@ for task in "$@"; do
         # The X11 desktops the real-window tests run the program under, each on its own Xvfb;
         # Xorg's dummy driver gives two outputs with a CRTC each.
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
-                             awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils) ;;
+                             awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+                             marco mate-settings-daemon-common metacity compiz-core compiz-plugins
+                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl) ;;
         # What makes and enters another release's root (tools/debian-root.sh).
         roots)   packages+=(debootstrap bubblewrap debian-archive-keyring) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;

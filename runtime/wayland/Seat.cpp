@@ -2,6 +2,7 @@
 
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
+#include "runtime/wayland/TouchInput.h"
 #include "runtime/xkb/EvdevButton.h"
 #include "runtime/xkb/KeysymKeyCode.h"
 
@@ -61,6 +62,7 @@ Seat::Seat(wl_seat* seat, std::uint32_t name, std::uint32_t version, const Servi
 
 Seat::~Seat()
 {
+    touch_.reset();
     ReleasePointer();
     ReleaseKeyboard();
     if (version_ >= WL_SEAT_RELEASE_SINCE_VERSION)
@@ -87,6 +89,11 @@ void Seat::OnCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
     } else if (!pointer && self.pointer_) {
         self.ReleasePointer();
     }
+    const bool touch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
+    if (touch && !self.touch_)
+        self.touch_ = std::make_unique<TouchInput>(seat, self.version_, self.services_.sink);
+    else if (!touch)
+        self.touch_.reset();
     self.capabilitiesSeen_ = true;
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,13 @@ void KeepLibraryReport(const char* format, va_list arguments)
 }
 
 void DropXkbReport(xkb_context*, xkb_log_level, const char*, va_list) { }
+
+// Milliseconds until the deadline for poll, rounded up so that it never wakes just before it.
+int PollTimeout(Host::Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Host::Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
 
 }
 
@@ -210,27 +218,17 @@ void WaylandHost::DestroyWindow()
 
 Canvas WaylandHost::CurrentCanvas() { return window_ ? window_->CurrentCanvas() : Canvas {}; }
 
-bool WaylandHost::Flooded()
-{
-    // Input that has come without a pause for this many events is a flood (a stuck or scripted
-    // device): nothing is drawn until it stops, so that every moment goes to reading it, and the
-    // newest state is shown as soon as the loop finds nothing more waiting.
-    constexpr long floodEvents = 64;
-    if (eventsSincePause_ < floodEvents)
-        return false;
-    frameOwedToFlood_ = true;
-    return true;
-}
+bool WaylandHost::FrameCanGo(bool solid) { return window_ && window_->FrameCanGo(solid); }
 
 void WaylandHost::Present()
 {
-    if (window_ && !Flooded())
+    if (window_)
         window_->Present();
 }
 
 void WaylandHost::PresentSolid(const Canvas&, std::uint32_t pixel)
 {
-    if (window_ && !Flooded())
+    if (window_)
         window_->PresentSolid(pixel);
 }
 
@@ -265,8 +263,21 @@ Event WaylandHost::WaitEvent()
         ReadInput(true);
     const Event event = events_.front();
     events_.pop_front();
-    ++eventsSincePause_;
     return event;
+}
+
+Event WaylandHost::WaitEventUntil(Clock::time_point deadline)
+{
+    while (events_.empty()) {
+        if (Clock::now() >= deadline) {
+            ReadInput(false); // what came by the deadline still goes first
+            if (events_.empty())
+                return Event::Of(Event::Kind::TimerDue);
+            break;
+        }
+        ReadInput(true, deadline);
+    }
+    return WaitEvent();
 }
 
 bool WaylandHost::EventWaiting()
@@ -287,7 +298,7 @@ void WaylandHost::DispatchWhatWasRead(const char* operation)
         RaiseConnectionError(operation);
 }
 
-void WaylandHost::ReadInput(bool block)
+void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadline)
 {
     constexpr const char* waiting = "waiting for events";
     if (!reader_) {
@@ -319,17 +330,7 @@ void WaylandHost::ReadInput(bool block)
         // The socket itself is only watched here for room to write the rest.
         { writeLeft ? wl_display_get_fd(display_) : -1, POLLOUT, 0 },
     };
-    int ready = poll(watched, std::size(watched), 0);
-    if (ready == 0) {
-        // Nothing waits: any flood is over.
-        eventsSincePause_ = 0;
-        if (std::exchange(frameOwedToFlood_, false)) {
-            Deliver(Event::Of(Event::Kind::Exposed));
-            return;
-        }
-        if (block)
-            ready = poll(watched, std::size(watched), -1);
-    }
+    const int ready = poll(watched, std::size(watched), !block ? 0 : deadline ? PollTimeout(*deadline) : -1);
     if (ready < 0) {
         if (errno == EINTR)
             return;

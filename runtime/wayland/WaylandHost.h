@@ -42,27 +42,28 @@ public:
     void ShowWindow() override;
     void DestroyWindow() override;
     Canvas CurrentCanvas() override;
+    bool FrameCanGo(bool solid) override;
     void Present() override;
     void PresentSolid(const Canvas& canvas, std::uint32_t pixel) override;
     float TwipsPerPixel() const override;
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     Event WaitEvent() override;
+    Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override;
 
 private:
     WaylandHost(wl_display* display, std::string appId);
 
     void Deliver(const Event& event) { events_.push_back(event); }
-    // Whether input floods in, and so a frame is to be passed over (and shown once it stops).
-    [[nodiscard]] bool Flooded();
     void ApplyCursor();
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
     // Takes what the compositor, the key repeat and the signals have to say; waits for it when
-    // `block`, otherwise takes only what is there already.
-    void ReadInput(bool block);
+    // `block` (until `deadline` at the latest, when there is one), otherwise takes only what is
+    // there already.
+    void ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
     // Runs the handlers of every event the reader has read so far.
     void DispatchWhatWasRead(const char* operation);
 
@@ -81,8 +82,6 @@ private:
     std::unique_ptr<IdleInhibitor> idleInhibitor_; // while the window is shown
     std::deque<Event> events_;
     bool pointerVisible_ = true;
-    long eventsSincePause_ = 0;     // events taken since the loop last found nothing waiting
-    bool frameOwedToFlood_ = false; // a frame was passed over while input flooded in
 };
 
 }

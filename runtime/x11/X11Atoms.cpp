@@ -27,6 +27,7 @@ constexpr const char* atomNames[] = {
     "_NET_SUPPORTED",
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",
+    "_NET_CLOSE_WINDOW",
 };
 static_assert(std::size(atomNames) == sizeof(X11Atoms) / sizeof(xcb_atom_t));
 

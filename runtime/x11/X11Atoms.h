@@ -26,6 +26,7 @@ struct X11Atoms {
     xcb_atom_t netSupported;
     xcb_atom_t netSupportingWmCheck;
     xcb_atom_t motifWmHints;
+    xcb_atom_t netCloseWindow;
 };
 
 // Sends the intern requests; Collect takes the replies.

@@ -97,15 +97,18 @@ std::vector<Frame> FramesIn(const std::string& log)
     return frames;
 }
 
-// Passes once the program has put a frame of the device size on the screen at the scale it was
-// given, and has put none of another size since that scale came.
+// Passes once the program has put a frame over the logical size at buffer scale 1 on the screen
+// at the scale it was given, of the device size or (a solid screen) a few pixels stretched, and
+// has put none of another size since that scale came.
 testing::AssertionResult DrawsInDevicePixels(const std::string& log, const FractionalCase& c)
 {
     bool seen = false;
     for (const Frame& frame : FramesIn(log)) {
         if (frame.preferredScale120 != c.scale120 || (frame.buffer.width <= 1 && frame.buffer.height <= 1))
             continue; // before the scale came, or a one-pixel buffer beneath
-        if (frame.buffer != c.device || frame.destination != c.logical || frame.bufferScale != 1)
+        // A solid screen is a few pixels stretched over the same destination; a drawn one, the device's.
+        const bool stretched = frame.buffer.width < c.device.width && frame.buffer.height < c.device.height;
+        if ((!stretched && frame.buffer != c.device) || frame.destination != c.logical || frame.bufferScale != 1)
             return testing::AssertionFailure()
                 << frame.surface << " showed a " << Describe(frame.buffer) << " buffer at buffer scale "
                 << frame.bufferScale << " with the viewport's destination "

@@ -12,6 +12,7 @@
 // pair as one test, see CMakeLists.txt), each case with a run of the program of its own.
 
 #include "harness/Desktop.h"
+#include "harness/DesktopTools.h"
 #include "harness/ExpectedScreens.h"
 #include "harness/Monitors.h"
 #include "harness/WindowControl.h"
@@ -22,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -96,10 +99,11 @@ std::string CaseName(const testing::TestParamInfo<DesktopCase>& info)
     return Describe(info.param.kind) + "_" + info.param.layout->name;
 }
 
-constexpr DesktopKind allDesktops[]
-    = { DesktopKind::Openbox, DesktopKind::PicomBesideOpenbox, DesktopKind::PicomUnredirectingBesideOpenbox,
-          DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce, DesktopKind::XfceWithoutCompositor,
-          DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM };
+constexpr DesktopKind allDesktops[] = { DesktopKind::Openbox, DesktopKind::PicomBesideOpenbox,
+    DesktopKind::PicomUnredirectingBesideOpenbox, DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce,
+    DesktopKind::XfceWithoutCompositor, DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM,
+    DesktopKind::Marco, DesktopKind::Metacity, DesktopKind::Compiz, DesktopKind::Budgie, DesktopKind::Enlightenment,
+    DesktopKind::Muffin };
 
 std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool (*desktopCounts)(DesktopKind) = nullptr)
 {
@@ -245,20 +249,34 @@ protected:
 };
 
 class DesktopRingTest : public DesktopFixture { };
+class DesktopCloseTest : public DesktopFixture { };
 class DesktopFadeTest : public DesktopFixture { };
 class DesktopCompositorTest : public DesktopFixture { };
 class DesktopMonitorChangeTest : public DesktopFixture { };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopRingTest, testing::ValuesIn(Cases({ &oneMonitor, &twoMonitors })), CaseName);
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFadeTest, testing::ValuesIn(Cases({ &oneMonitor }, Composites)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopCloseTest, testing::ValuesIn(Cases({ &oneMonitor })), CaseName);
+
+// The managers whose default key bindings close the focused window with Alt+F4 (i3's and
+// awesome's close keys are others), and where the window is one no manager manages, the
+// program itself, as the manager would.
+bool ClosesOnAltF4(DesktopKind kind) { return kind != DesktopKind::I3 && kind != DesktopKind::Awesome; }
+// Enlightenment 0.25 fades in every new window, managed or not (130 ms for the program's, where a
+// managed one takes 230 ms, through white): nothing a window can ask keeps it from that.
+bool ShowsANewWindowAtOnce(DesktopKind kind) { return Composites(kind) && kind != DesktopKind::Enlightenment; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopFadeTest, testing::ValuesIn(Cases({ &oneMonitor }, ShowsANewWindowAtOnce)), CaseName);
 INSTANTIATE_TEST_SUITE_P(
     Desktops, DesktopCompositorTest, testing::ValuesIn(Cases({ &oneMonitor }, LetsAWindowBypassIt)), CaseName);
 // Not under Xfce: xfwm4 makes a full-screen window full screen on A alone, and keeps one out of
 // the state clear of the panel's strut across the top of the screen, where B is defined again
 // (under its compositor, drawn by nobody either way).
+// Nor under compiz 0.8, which goes on drawing the window where it was before the monitors
+// changed, though the window is on the new place.
 bool KeepsAWindowOnAMonitorDefinedAgain(DesktopKind kind)
 {
-    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor;
+    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::Compiz;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,
@@ -299,6 +317,35 @@ TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
     EXPECT_TRUE(EndsOnEscape(*program));
 }
 
+// The desktop's own ways to close a window end the program as Escape does, also where the
+// window is one the manager does not manage: the manager's close key, and a request to close it
+// by its ID (`wmctrl -i -c`, as a pager or a script sends it).
+TEST_P(DesktopCloseTest, TheDesktopsCloseEndsItAsEscapeDoes)
+{
+    const auto closeWith = [&](const char* way, const std::function<void(Window)>& close) {
+        const auto program = StartProgram();
+        ASSERT_TRUE(Shows(*program, 0)) << way;
+        ASSERT_TRUE(HasTheFocus()) << way << ": the window did not get the focus";
+        const auto window = FindProgramWindow(client());
+        ASSERT_TRUE(window);
+        close(*window);
+        EXPECT_TRUE(program->EndsWith(ExitStatus::Code(0))) << way;
+        EXPECT_TRUE(WaitUntil([&] { return !client().PointerImageIsBlank(); }))
+            << way << ": the pointer stayed hidden after the program ended";
+    };
+    if (ClosesOnAltF4(desktop().Kind()))
+        closeWith("Alt+F4", [&](Window) {
+            client().PressKey(XK_Alt_L);
+            client().TapKey(XK_F4);
+            client().ReleaseKey(XK_Alt_L);
+        });
+    closeWith("wmctrl -c", [&](Window window) {
+        std::ostringstream id;
+        id << "0x" << std::hex << window;
+        RunTool({ "/usr/bin/wmctrl", "-i", "-c", id.str() }, session->server.DisplayName());
+    });
+}
+
 // A redirected window reaches the screen only when the compositor draws it: stopped, the
 // compositor draws nothing, and the screen goes on following only a window that bypasses it.
 TEST_P(DesktopCompositorTest, TheScreenFollowsWithTheCompositorStopped)
@@ -310,6 +357,11 @@ TEST_P(DesktopCompositorTest, TheScreenFollowsWithTheCompositorStopped)
     ASSERT_TRUE(Shows(*program, 1));
     const std::optional<pid_t> compositor = desktop().CompositorPid();
     ASSERT_TRUE(compositor);
+    // Enlightenment lets a window bypass it once it has faded it in.
+    const auto window = FindProgramWindow(client());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(WaitUntil([&] { return !DrawnThroughACompositor(client(), *window); }))
+        << "the window stays redirected";
     {
         const Suspended stopped(*compositor);
         for (long advances = 2; advances <= 3; ++advances) {

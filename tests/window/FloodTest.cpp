@@ -1,7 +1,8 @@
 // Input far faster than a person sends it: 10,000 Space presses, then 10,000 clicks, each
 // batch sent as fast as the X server takes it. Every one is handled, in order: the screen
 // afterwards is the one the count says, the program's memory stays within a bound, and
-// Escape still ends it at once.
+// Escape still ends it at once. A signal that comes while input keeps arriving ends it the
+// usual way, not held up behind the input.
 
 #include "harness/ExpectedScreens.h"
 
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace window_test;
@@ -71,6 +76,36 @@ void FloodClicks(XClient& client, int count)
     XSync(display, False);
 }
 
+// The CPU time the process's main thread has used, in nanoseconds; also of a process that has
+// ended and is not yet reaped. The program handles its input on that thread.
+long long CpuNanosecondsOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ran = -1;
+    file >> ran;
+    return ran;
+}
+
+// Waits until the process has ended, leaving it to be reaped (its figures stay readable).
+bool WaitForEndUnreaped(pid_t pid, milliseconds timeout)
+{
+    return WaitUntil(
+        [pid] {
+            siginfo_t info {};
+            return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        },
+        timeout);
+}
+
+// Stops the program, sends it `presses` Space presses, which wait for it at the X server, and
+// returns its CPU time so far.
+long long StoppedWithBacklog(ProgramOnScreen& run, int presses)
+{
+    EXPECT_EQ(kill(run.program.Pid(), SIGSTOP), 0);
+    FloodSpace(run.client, presses);
+    return CpuNanosecondsOf(run.program.Pid());
+}
+
 } // namespace
 
 TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
@@ -109,4 +144,39 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(run.program.Stderr(), "");
+}
+
+// A signal that comes while input keeps arriving faster than the program reads it ends the program
+// at once, the usual way: before the input that waits, not once it has all been handled. (Held up
+// behind it, the signal would be seen once the input runs dry, or by the forced end 5 s after
+// it, with status 1.) The flood is a backlog waiting while the program is stopped; what handling
+// it costs is measured first, as the program's CPU time, and the end must cost far less.
+TEST(FloodTest, ASignalDuringAFloodEndsItBeforeTheInputThatWaits)
+{
+    constexpr int backlog = 3 * floodPresses;
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
+    run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
+    ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
+
+    const long long beforeHandling = StoppedWithBacklog(run, backlog);
+    ASSERT_EQ(kill(run.program.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(SettlesOn(run, ScreenAfter(backlog, screenSize)));
+    const long long handling = CpuNanosecondsOf(run.program.Pid()) - beforeHandling;
+
+    // Signalled once it reads the backlog again, not while it waits: a wait sees the signal.
+    const long long beforeEnd = StoppedWithBacklog(run, backlog);
+    ASSERT_EQ(kill(run.program.Pid(), SIGCONT), 0);
+    ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(WaitForEndUnreaped(run.program.Pid(), forcedEndPatience));
+    const long long ending = CpuNanosecondsOf(run.program.Pid()) - beforeEnd;
+    RecordProperty("cpu_ns",
+        std::to_string(handling) + " handling the backlog, " + std::to_string(ending)
+            + " ending with the same backlog waiting");
+    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program.Stderr(), "");
+    EXPECT_LT(2 * ending, handling) << "the end waited for the input; " << ending << " ns to end, " << handling
+                                    << " to handle the backlog";
+    EXPECT_TRUE(run.client.WaitForScreen(Solid(bareRootColour)));
+    EXPECT_FALSE(run.client.PointerImageIsBlank()) << "the pointer is still hidden";
 }

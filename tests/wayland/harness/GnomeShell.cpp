@@ -140,6 +140,8 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
                       "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);"
                       "globalThis.testPointer = globalThis.testPointer || "
                       "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);"
+                      "globalThis.testTouch = globalThis.testTouch || "
+                      "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.TOUCHSCREEN_DEVICE);"
                       "true")))
         fail("made no virtual devices");
 }
@@ -269,6 +271,23 @@ testing::AssertionResult GnomeShell::Click(int button)
     return Input("testPointer.notify_button(now, " + b
         + ", Clutter.ButtonState.PRESSED); testPointer.notify_button(now + 1, " + b
         + ", Clutter.ButtonState.RELEASED);");
+}
+
+testing::AssertionResult GnomeShell::TouchDown(int slot, double x, double y)
+{
+    return Input("testTouch.notify_touch_down(now, " + std::to_string(slot) + ", " + std::to_string(x) + ", "
+        + std::to_string(y) + ");");
+}
+
+testing::AssertionResult GnomeShell::TouchMotion(int slot, double x, double y)
+{
+    return Input("testTouch.notify_touch_motion(now, " + std::to_string(slot) + ", " + std::to_string(x) + ", "
+        + std::to_string(y) + ");");
+}
+
+testing::AssertionResult GnomeShell::TouchUp(int slot)
+{
+    return Input("testTouch.notify_touch_up(now, " + std::to_string(slot) + ");");
 }
 
 testing::AssertionResult GnomeShell::UseMonitor(const GnomeMonitor& monitor)

@@ -3,8 +3,8 @@
 // device sizes, run as the test user in mount, network and PID namespaces of its own. With
 // /run/systemd hidden it takes its own login manager; its system and session buses are private
 // too. It runs in unsafe mode, which opens org.gnome.Shell.Eval and the screenshot interface to
-// the test: the screen is read back through org.gnome.Shell.Screenshot, and keys and clicks come
-// from Clutter virtual devices made at start-up, before any program runs.
+// the test: the screen is read back through org.gnome.Shell.Screenshot, and keys, clicks and
+// touches come from Clutter virtual devices made at start-up, before any program runs.
 
 #include "harness/ChildProcess.h"
 #include "harness/ScreenImage.h"
@@ -56,6 +56,11 @@ public:
     testing::AssertionResult PointAt(int x, int y);
     // Presses and releases the pointer's first or third button.
     testing::AssertionResult Click(int button = 1);
+    // A finger (a slot of the touch screen, from 0) comes down at (x, y) of the stage in logical
+    // units, moves there, or leaves the screen.
+    testing::AssertionResult TouchDown(int slot, double x, double y);
+    testing::AssertionResult TouchMotion(int slot, double x, double y);
+    testing::AssertionResult TouchUp(int slot);
 
 private:
     // gdbus, as the test user, on the shell's session bus; its stdout is the result.

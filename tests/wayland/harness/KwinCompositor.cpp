@@ -3,7 +3,10 @@
 #include "harness/Deadline.h"
 #include "harness/TestUser.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstring>
@@ -86,6 +89,11 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
 
 KwinCompositor::~KwinCompositor()
 {
+    if (touchCommands_ >= 0)
+        close(touchCommands_);
+    if (touchAnswers_ >= 0)
+        close(touchAnswers_);
+    touchTool_.reset();
     process_->Stop(SIGTERM);
     bus_->Stop(SIGTERM);
     std::error_code ignored;
@@ -124,6 +132,59 @@ testing::AssertionResult KwinCompositor::Tap(int keyCode)
 {
     CaptureFile ignored("kwin-tool-output");
     return RunTool({ "key", std::to_string(keyCode) }, ignored.Fd());
+}
+
+testing::AssertionResult KwinCompositor::PlugTouchScreen()
+{
+    if (touchTool_)
+        return testing::AssertionSuccess();
+    int commands[2];
+    int answers[2];
+    if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0)
+        return testing::AssertionFailure() << "no pipe for the touch tool: " << std::strerror(errno);
+    ChildSetup setup;
+    setup.command = AsTestUser({ toolPath_, "touch", std::to_string(commands[0]) });
+    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+        "XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
+    setup.stdout_fd = answers[1];
+    setup.stderr_fd = log_.Fd();
+    setup.inherited_fd = commands[0];
+    touchTool_ = std::make_unique<ChildProcess>(setup);
+    close(commands[0]);
+    close(answers[1]);
+    touchCommands_ = commands[1];
+    touchAnswers_ = answers[0];
+    return TouchAnswer("a touch screen");
+}
+
+testing::AssertionResult KwinCompositor::Touch(const std::string& command)
+{
+    if (auto plugged = PlugTouchScreen(); !plugged)
+        return plugged;
+    const std::string line = command + "\n";
+    if (write(touchCommands_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        return testing::AssertionFailure() << "the touch tool took no command: " << std::strerror(errno);
+    return TouchAnswer("\"" + command + "\"");
+}
+
+testing::AssertionResult KwinCompositor::TouchAnswer(const std::string& asked)
+{
+    std::string answer;
+    const Deadline deadline { patience };
+    while (!answer.ends_with('\n')) {
+        pollfd readable { touchAnswers_, POLLIN, 0 };
+        char byte;
+        if (deadline.Passed() || poll(&readable, 1, 100) < 0)
+            return testing::AssertionFailure() << "the touch tool did not answer " << asked;
+        if (!(readable.revents & (POLLIN | POLLHUP)))
+            continue;
+        if (read(touchAnswers_, &byte, 1) != 1)
+            return testing::AssertionFailure() << "the touch tool ended at " << asked << "; KWin's log: " << Log();
+        answer += byte;
+    }
+    if (answer != "ok\n")
+        return testing::AssertionFailure() << "the touch tool said " << answer << " to " << asked;
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult KwinCompositor::SetScale(const std::string& scale)

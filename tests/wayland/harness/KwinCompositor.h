@@ -35,12 +35,20 @@ public:
     [[nodiscard]] window_test::ScreenImage Capture();
     // Presses and releases a key (a Linux key code: KEY_SPACE, KEY_ESC) on KWin's keyboard.
     testing::AssertionResult Tap(int keyCode);
+    // A line to KWin's touch screen (fake input), as the kwin tool's "touch" verb reads them:
+    // "down ID X Y", "motion ID X Y" in logical units, "up ID", "cancel". Passes once KWin has it.
+    // The fingers stay down from one call to the next, until the compositor is stopped.
+    testing::AssertionResult Touch(const std::string& command);
+    // Gives KWin's seat its touch screen now, before a program that is to read it starts.
+    testing::AssertionResult PlugTouchScreen();
     // Sets the output's scale ("1.25") as the desktop's display settings do.
     testing::AssertionResult SetScale(const std::string& scale);
 
 private:
     // Runs the test's KWin tool as KWin's own user, its output to stdout_fd.
     testing::AssertionResult RunTool(const std::vector<std::string>& arguments, int stdout_fd);
+    // Waits for the touch tool's next "ok", which says it has done what it was asked.
+    testing::AssertionResult TouchAnswer(const std::string& asked);
 
     std::string runtimeDir_;
     std::string socketName_ = "wayland-kwin";
@@ -50,6 +58,9 @@ private:
     window_test::CaptureFile log_ { "kwin-log" };
     std::unique_ptr<window_test::ChildProcess> bus_;
     std::unique_ptr<window_test::ChildProcess> process_;
+    std::unique_ptr<window_test::ChildProcess> touchTool_;
+    int touchCommands_ = -1; // written by the test, read by the tool
+    int touchAnswers_ = -1;  // the other way
 };
 
 } // namespace wayland_test

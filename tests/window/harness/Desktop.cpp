@@ -200,6 +200,18 @@ std::string Describe(DesktopKind kind)
         return "Fluxbox";
     case DesktopKind::IceWM:
         return "IceWM";
+    case DesktopKind::Marco:
+        return "Marco";
+    case DesktopKind::Metacity:
+        return "Metacity";
+    case DesktopKind::Compiz:
+        return "Compiz";
+    case DesktopKind::Budgie:
+        return "Budgie";
+    case DesktopKind::Enlightenment:
+        return "Enlightenment";
+    case DesktopKind::Muffin:
+        return "Muffin";
     }
     return "?";
 }
@@ -209,6 +221,7 @@ namespace {
 Recipe RecipeFor(DesktopKind kind, const std::string& home)
 {
     const auto announced = [](Display* display) { return WindowManagerAnnounced(display); };
+    const auto composited = [=](Display* display) { return announced(display) && CompositorRunning(display); };
     switch (kind) {
     case DesktopKind::Openbox:
         return { { { "/usr/bin/openbox" } }, -1, false, announced };
@@ -247,6 +260,23 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
         return { { { "/usr/bin/icewm" } }, -1, false, [=](Display* display) {
                     return announced(display) && WindowShown(display, DefaultRootWindow(display), "TaskBar", 3);
                 } };
+    case DesktopKind::Marco:
+        return { { { "/usr/bin/marco", "--replace" } }, 0, true, composited };
+    case DesktopKind::Metacity:
+        return { { { "/usr/bin/metacity", "--replace", "--composite" } }, 0, true, composited };
+    case DesktopKind::Compiz:
+        return { { { "/usr/bin/compiz", "--replace" } }, 0, false, composited };
+    case DesktopKind::Budgie:
+        return { { { "/usr/bin/budgie-wm", "--replace" } }, 0, true, composited };
+    case DesktopKind::Enlightenment:
+        // enlightenment itself rather than its launcher, which would be the process stopped; the
+        // standard profile skips the first-start wizard.
+        return { { { "/usr/bin/enlightenment" } }, 0, true, [=](Display* display) {
+                    // On a machine without ACPI it first shows a dialog that says so.
+                    return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3);
+                } };
+    case DesktopKind::Muffin:
+        return { { { "/usr/bin/muffin", "--replace" } }, 0, true, composited };
     }
     throw std::logic_error("no recipe for that desktop");
 }
@@ -255,7 +285,18 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
 
 bool Composites(DesktopKind kind) { return RecipeFor(kind, {}).compositor >= 0; }
 
-bool LetsAWindowBypassIt(DesktopKind kind) { return Composites(kind) && kind != DesktopKind::PicomBesideOpenbox; }
+bool LetsAWindowBypassIt(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::PicomBesideOpenbox:
+    case DesktopKind::Marco:
+    case DesktopKind::Metacity:
+    case DesktopKind::Compiz:
+        return false;
+    default:
+        return Composites(kind);
+    }
+}
 
 Desktop::Desktop(DesktopKind kind, const std::string& display)
     : kind_(kind)
@@ -273,6 +314,8 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
         { "DISPLAY=" + display, "HOME=" + home_->Path(), "XDG_CONFIG_HOME=" + home_->Path(".config"),
             "XDG_CACHE_HOME=" + home_->Path(".cache"), "XDG_DATA_HOME=" + home_->Path(".local/share"),
             "XDG_RUNTIME_DIR=" + home_->Path("runtime"), "XDG_SESSION_TYPE=x11" });
+    if (kind == DesktopKind::Enlightenment)
+        environment_.insert(environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard" });
 
     if (recipe.sessionBus) {
         const std::string socket = home_->Path("runtime/bus");
