@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing when they are all there.
-# Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops|roots ...
+# Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops|mutter|roots ...
 set -euo pipefail
 
 # What differs between Debian releases: the wlr protocol files came with wayland-protocols' Rust
@@ -43,6 +43,8 @@ for task in "$@"; do
                              awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                              marco mate-settings-daemon-common metacity compiz-core compiz-plugins
                              budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl) ;;
+        # mutter alone on Xvfb, for a release's root, which needs not every desktop (tools/test-release.sh).
+        mutter)  packages+=(xvfb dbus-daemon mutter x11-xserver-utils wmctrl) ;;
         # What makes and enters another release's root (tools/debian-root.sh).
         roots)   packages+=(debootstrap bubblewrap debian-archive-keyring) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
