@@ -1,5 +1,7 @@
 #include "runtime/Application.h"
 
+#include "runtime/DisplayOpening.h"
+#include "runtime/ErrorText.h"
 #include "runtime/RuntimeError.h"
 
 #include <exception>
@@ -84,7 +86,7 @@ ExitReport Run(Form& form, Host& host, const std::function<void()>& shown)
     Application application(form, host);
     try {
         if (auto error = application.Start())
-            return { 1, "cannot open the display: " + *error };
+            return { 1, CannotOpenLine(*error) };
         if (shown && !application.Ended())
             shown();
         while (!application.Ended())
@@ -92,7 +94,7 @@ ExitReport Run(Form& form, Host& host, const std::function<void()>& shown)
     } catch (const RuntimeError& error) {
         return { 1, error.what() };
     } catch (const std::bad_alloc&) {
-        return { 1, "out of memory" };
+        return { 1, std::string(outOfMemory) };
     } catch (const std::exception& error) {
         // Nothing the runtime raises on purpose, but still one line rather than an abort.
         return { 1, std::string("unexpected failure: ") + error.what() };

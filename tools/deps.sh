@@ -26,7 +26,8 @@ for task in "$@"; do
                             sway swaybg swayidle wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
-                            gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0) ;;
+                            gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
+                            gnome-session-bin gnome-settings-daemon) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev

@@ -3,9 +3,12 @@
 // decided by SurfaceLayout.
 #include "runtime/wayland/WaylandHost.h"
 
+#include "runtime/DisplayOpening.h"
+#include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
+#include "runtime/wayland/CompositorConnection.h"
 #include "runtime/wayland/Globals.h"
 #include "runtime/wayland/IdleInhibitor.h"
 #include "runtime/wayland/KeyRepeat.h"
@@ -89,13 +92,13 @@ private:
     WaylandHost& host_;
 };
 
-std::unique_ptr<WaylandHost> WaylandHost::Connect(std::string appId)
+std::variant<std::unique_ptr<WaylandHost>, std::string> WaylandHost::Connect(std::string appId)
 {
     wl_log_set_handler_client(KeepLibraryReport);
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
-        return nullptr;
-    return std::unique_ptr<WaylandHost>(new WaylandHost(display, std::move(appId)));
+    CompositorConnect connected = ConnectToCompositor(firstAnswerBound);
+    if (!connected.display)
+        return std::move(connected.error);
+    return std::unique_ptr<WaylandHost>(new WaylandHost(connected.display, std::move(appId)));
 }
 
 WaylandHost::WaylandHost(wl_display* display, std::string appId)
@@ -135,7 +138,7 @@ std::string WaylandHost::ConnectionFailure() const
             + (report.empty() ? std::string() : " (" + report + ")");
     if (error == EPIPE || error == ECONNRESET)
         return "the Wayland compositor closed the connection";
-    return std::string("the connection to the Wayland compositor failed: ") + std::strerror(error ? error : errno);
+    return std::string("the connection to the Wayland compositor failed: ") + ErrnoText(error ? error : errno);
 }
 
 void WaylandHost::RaiseConnectionError(const char* operation) const
@@ -292,7 +295,7 @@ void WaylandHost::DispatchWhatWasRead(const char* operation)
     if (reader_) {
         reader_->TakeWake();
         if (const int failure = reader_->Failure())
-            throw RuntimeError(operation, std::strerror(failure));
+            throw RuntimeError(operation, ErrnoText(failure));
     }
     if (wl_display_dispatch_pending(display_) < 0)
         RaiseConnectionError(operation);
@@ -334,7 +337,7 @@ void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadlin
     if (ready < 0) {
         if (errno == EINTR)
             return;
-        throw RuntimeError(waiting, std::strerror(errno));
+        throw RuntimeError(waiting, ErrnoText(errno));
     }
     if (watched[0].revents & POLLIN)
         DispatchWhatWasRead(waiting);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct wl_display;
@@ -29,9 +30,10 @@ class SocketReader;
 // event and runs every handler.
 class WaylandHost final : public Host {
 public:
-    // The host on the compositor that WAYLAND_DISPLAY (or its default socket) names; empty when
-    // none answers. `appId` names the desktop entry the window belongs to.
-    [[nodiscard]] static std::unique_ptr<WaylandHost> Connect(std::string appId);
+    // The host on the compositor that WAYLAND_SOCKET, WAYLAND_DISPLAY or its default socket
+    // names, once it has answered (within firstAnswerBound); else why none did, naming what the
+    // user set. `appId` names the desktop entry the window belongs to.
+    [[nodiscard]] static std::variant<std::unique_ptr<WaylandHost>, std::string> Connect(std::string appId);
     // Gives the pointer back, closes the window and the connection, whatever state they were in.
     ~WaylandHost() override;
     WaylandHost(const WaylandHost&) = delete;

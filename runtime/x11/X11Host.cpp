@@ -2,6 +2,8 @@
 // the frames on the screen. What the window shows is decided by the Form above it.
 #include "runtime/x11/X11Host.h"
 
+#include "runtime/AnswerWatch.h"
+#include "runtime/DisplayOpening.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
 #include "runtime/x11/CompositorBypass.h"
@@ -76,14 +78,22 @@ X11Host::~X11Host()
 
 std::optional<std::string> X11Host::BuildWindow(const DesignedProperties& properties)
 {
-    const char* name = std::getenv("DISPLAY");
-    X11Connect connected = ConnectToDisplay(name ? name : "");
-    if (!connected.connection)
-        return connected.error;
-    connection_ = connected.connection;
-    inbox_ = std::make_unique<X11Inbox>(connection_);
-
-    auto learnt = LearnDisplay(*inbox_, connection_, connected.screenNumber);
+    const char* named = std::getenv("DISPLAY");
+    const std::string name = named ? named : "";
+    std::variant<X11Display, std::string> learnt;
+    {
+        // The set-up and the first requests, answered within the bound or never: libxcb waits
+        // for them without one.
+        const AnswerWatch watch(firstAnswerBound,
+            CannotOpenLine("the X server at " + Setting("DISPLAY", name) + " does not answer (waited "
+                + std::string(firstAnswerBoundText) + ")"));
+        X11Connect connected = ConnectToDisplay(name);
+        if (!connected.connection)
+            return connected.error;
+        connection_ = connected.connection;
+        inbox_ = std::make_unique<X11Inbox>(connection_);
+        learnt = LearnDisplay(*inbox_, connection_, connected.screenNumber);
+    }
     if (auto* refusal = std::get_if<std::string>(&learnt))
         return *refusal;
     display_ = std::move(std::get<X11Display>(learnt));

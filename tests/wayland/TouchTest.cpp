@@ -1,7 +1,7 @@
-// A finger on KWin's touch screen (fake input): a tap advances, a drag or a second finger does
-// nothing, and a finger held still ends the program with status 0 while it is still down. The
-// distance a finger may wander is in device pixels: at scale 2 a move that stays a tap at scale 1
-// is twice as far on the glass, and does nothing.
+// A finger on KWin's touch screen (fake input): a tap advances, a drag, a second finger or a
+// touch the compositor cancels does nothing, and a finger held still ends the program with
+// status 0 while it is still down. The distance a finger may wander is in device pixels: at
+// scales 2 and 1.5 a move that stays a tap at scale 1 is farther on the glass, and does nothing.
 
 #include "harness/ExpectedScreens.h"
 #include "harness/KwinCompositor.h"
@@ -30,6 +30,7 @@ struct TouchCase {
 const TouchCase touchCases[] = {
     { "Scale1", "1", { 1280, 800 }, { 1280, 800 } },
     { "Scale2", "2", { 640, 400 }, { 1280, 800 } },
+    { "Scale1_5", "1.5", { 1280, 800 }, { 1920, 1200 } },
 };
 
 // A move of this many logical units: within the slop at scale 1, past it at scale 2.
@@ -65,11 +66,11 @@ protected:
                                            << SaveForInspection(shown) << program.Output();
     }
 
-    // Passes if the screen after `advances` stays all through the quiet period.
-    testing::AssertionResult KeepsScreen(long advances)
+    // Passes if the screen after `advances` stays all through the period.
+    testing::AssertionResult KeepsScreen(long advances, milliseconds period = quietPeriod)
     {
         const ScreenCheck check = ScreenAfter(advances, GetParam().device);
-        const Deadline end { quietPeriod };
+        const Deadline end { period };
         do {
             ScreenImage shown = kwin.Capture();
             if (auto kept = check(shown); !kept)
@@ -123,9 +124,18 @@ TEST_P(TouchOnKwinTest, ATapAdvancesADragDoesNothingAHoldEnds)
     ASSERT_TRUE(Up(6));
     ASSERT_TRUE(WaitForScreen(++advances)) << "after a tap that followed them";
 
-    // Held still: the program ends while the finger is down.
+    // A touch the compositor cancels is nothing, even one held past the hold time.
     ASSERT_TRUE(Touch("down", 7, x, y));
+    ASSERT_TRUE(kwin.Touch("cancel"));
+    ASSERT_TRUE(Up(7));
+    ASSERT_TRUE(Touch("down", 8, x, y));
+    ASSERT_TRUE(kwin.Touch("cancel"));
+    ASSERT_TRUE(KeepsScreen(advances, 2 * runtime::TouchGesture::holdTime)) << "after cancelled touches";
+    ASSERT_TRUE(Up(8));
+
+    // Held still: the program ends while the finger is down.
+    ASSERT_TRUE(Touch("down", 9, x, y));
     EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
-    EXPECT_TRUE(Up(7));
+    EXPECT_TRUE(Up(9));
     EXPECT_EQ(program.Stderr(), "");
 }
