@@ -43,7 +43,8 @@ for task in "$@"; do
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
                              awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                              marco mate-settings-daemon-common metacity compiz-core compiz-plugins
-                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl) ;;
+                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad
+                             tigervnc-standalone-server) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done
