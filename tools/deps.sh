@@ -23,7 +23,7 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev libxss-dev libxi-dev
                             libxfixes-dev libxrandr-dev libxcomposite-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
-                            sway swayidle wtype "$wlr_protocols" kwin-wayland
+                            sway swayidle udev wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
                             gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
@@ -43,7 +43,8 @@ for task in "$@"; do
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
                              awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                              marco mate-settings-daemon-common metacity compiz-core compiz-plugins
-                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl) ;;
+                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad
+                             tigervnc-standalone-server) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done

@@ -125,9 +125,13 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, display_.visual.id);
     }
     window_ = xcb_generate_id(connection_);
-    // Past a compositing manager that keeps managed windows redirected, the window is one no
-    // manager handles: it places itself and takes the focus (the keeper sees no manager).
-    unmanaged_ = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositor) == WindowKind::Unmanaged;
+    // Past a compositing manager that keeps managed windows redirected, or beside one that offers
+    // no full screen, the window is one no manager handles: it places itself and takes the focus
+    // (the keeper sees no manager).
+    unmanaged_ = fullScreen
+        && FullScreenWindowKind(
+               { display_.managerRuns, display_.managerFullScreens, display_.managerName, display_.compositor })
+            == WindowKind::Unmanaged;
     window_ = xcb_generate_id(connection_);
     // In the order of the value-mask bits. No background until the first screen is known:
     // the window is mapped with it, so the server paints it as the window appears.
@@ -139,7 +143,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
         values);
     const std::uint32_t rootMask
-        = unmanaged_ && display_.windowManager ? rootEvents | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : rootEvents;
+        = unmanaged_ && display_.managerRuns ? rootEvents | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : rootEvents;
     xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootMask);
     if (display_.randrFirstEvent)
         xcb_randr_select_input(connection_, screen.root,
@@ -499,7 +503,7 @@ void X11Host::ReadWindowManager()
 WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
-        return { .besideTheWindow = display_.windowManager };
+        return { .besideTheWindow = display_.managerRuns };
     return { display_.windowManager, display_.fullscreenMonitors };
 }
 
