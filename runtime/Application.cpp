@@ -43,10 +43,11 @@ bool Application::Handle(const Event& event)
 void Application::PresentIfDue()
 {
     // The one place that decides whether a frame goes now. The frame is owed while the form says
-    // its frame changed; it goes once no event is at hand, so that a burst of input costs one
-    // frame, of its newest state, and once the host can take it. Otherwise it stays owed until
-    // the next event, or the host's FrameReady.
-    if (!form_.FrameChanged() || host_.EventWaiting() || !host_.FrameCanGo(form_.SolidFrame().has_value()))
+    // its frame changed; it goes once the host can take it and no event is at hand, so that a
+    // burst of input costs one frame, of its newest state. Otherwise it stays owed until the next
+    // event, or the host's FrameReady. (Whether the host can take a frame is asked first: it
+    // costs nothing, where looking for an event may read the connection.)
+    if (!form_.FrameChanged() || !host_.FrameCanGo(form_.SolidFrame().has_value()) || host_.EventWaiting())
         return;
     (void)form_.TakeFrameChanged();
     PresentFrame();

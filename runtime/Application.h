@@ -19,7 +19,7 @@ struct ExitReport {
 
 // Runs one form on one host: builds the window, raises Load before the window is first
 // shown, then hands over events one at a time and presents a frame once the events at hand
-// are handled, if they changed what is on the screen.
+// are handled, if they changed what is on the screen and the host can take it.
 class Application {
 public:
     using Clock = Host::Clock;

@@ -24,14 +24,14 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev libxss-dev libxi-dev
                             libxfixes-dev libxrandr-dev libxcomposite-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
-                            sway swaybg swayidle wtype "$wlr_protocols" kwin-wayland
+                            sway swaybg swayidle udev wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
                             gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
-                            gnome-session-bin gnome-settings-daemon) ;;
+                            gnome-session-bin gnome-settings-daemon xscreensaver) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
-        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev
+        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev libxdamage-dev
                             python3 libxkbcommon-dev sway "$wlr_protocols" wayland-protocols) ;;
         # What the package target needs to build the .deb and nothing more (appstreamcli's
         # version says how the metainfo names its developer).
@@ -47,7 +47,8 @@ for task in "$@"; do
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
                              awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                              marco mate-settings-daemon-common metacity compiz-core compiz-plugins
-                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl) ;;
+                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad
+                             tigervnc-standalone-server) ;;
         # mutter alone on Xvfb, for a release's root, which needs not every desktop (tools/test-release.sh).
         mutter)  packages+=(xvfb dbus-daemon mutter x11-xserver-utils wmctrl) ;;
         # What makes and enters another release's root (tools/debian-root.sh).

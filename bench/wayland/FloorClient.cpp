@@ -119,8 +119,8 @@ void Show(Floor& floor)
         std::vector<std::uint32_t>& row = floor.row;
         for (int y = 0; y < floor.height; ++y) {
             drawn.Row(y, floor.width, xrgb, row);
-            std::memcpy(free->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(floor.width),
-                row.data(), static_cast<std::size_t>(floor.width) * 4);
+            std::memcpy(free->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(floor.width), row.data(),
+                static_cast<std::size_t>(floor.width) * 4);
         }
     } else {
         std::fill_n(free->pixels, count, 0xFF000000u | xrgb.Encode(screen.ground));

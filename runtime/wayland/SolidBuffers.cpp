@@ -1,5 +1,6 @@
 #include "runtime/wayland/SolidBuffers.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/PixelFill.h"
 #include "runtime/RuntimeError.h"
 
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 
 namespace runtime::wayland {
 
@@ -19,7 +22,7 @@ namespace {
 
 constexpr const char* making = "making the window's frames";
 
-[[noreturn]] void RaiseErrno() { throw RuntimeError(making, std::strerror(errno)); }
+[[noreturn]] void RaiseErrno() { throw RuntimeError(making, ErrnoText(errno)); }
 
 }
 
@@ -38,6 +41,10 @@ SolidBuffers::SolidBuffers(wl_shm* shm, int width, int height)
     , height_(height)
     , slotBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
 {
+    // The pool's size travels as a 32-bit number.
+    if (slotBytes_ == 0 || slotBytes_ > INT32_MAX / slotCount)
+        throw RuntimeError(
+            making, "buffers of " + std::to_string(width) + "x" + std::to_string(height) + " pixels are too large");
     const std::size_t wholeBytes = slotBytes_ * slotCount;
     fd_ = memfd_create("displaytest-solid", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(wholeBytes)) != 0)

@@ -14,10 +14,12 @@ namespace runtime::wayland {
 
 // Small buffers in shared memory for a frame of one colour, which the compositor stretches over
 // the surface with a viewport where it offers no single-pixel buffers: a solid screen then costs
-// a few kilobytes written instead of a frame. A compositor that samples with 16.16 fixed-point
-// coordinates and nothing beyond the buffer's edge (pixman's) lands its last device row up to
-// size²/65536 buffer pixels further than exact: a one-pixel buffer loses the output's last row
-// there. So a buffer has SmallSide(size) pixels a side, twice that much to spare.
+// a few kilobytes written instead of a frame. A compositor that scales with a 16.16 fixed-point
+// factor and samples nothing beyond the buffer's edge (pixman's) lands the last device pixel's
+// sample up to size/131072 buffer pixels past its exact place, which is half a device pixel,
+// n/(2 size) buffer pixels, inside the edge of a buffer n pixels long: n must exceed size²/65536,
+// or the last row or column is lost (it is with one pixel at 1280x800). SmallSide gives four
+// times that.
 class SolidBuffers {
 public:
     // The side of a buffer stretched over `devicePixels` that every sample lands inside.

@@ -285,8 +285,9 @@ Event WaylandHost::WaitEventUntil(Clock::time_point deadline)
 
 bool WaylandHost::EventWaiting()
 {
-    if (events_.empty())
-        ReadInput(false);
+    // Whatever the reader has read is dispatched first, as long as it keeps finding more: input
+    // that gives no event (a key's release) may be followed at once by input that does.
+    while (events_.empty() && ReadInput(false)) { }
     return !events_.empty();
 }
 
@@ -301,18 +302,18 @@ void WaylandHost::DispatchWhatWasRead(const char* operation)
         RaiseConnectionError(operation);
 }
 
-void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadline)
+bool WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadline)
 {
     constexpr const char* waiting = "waiting for events";
     if (!reader_) {
         // Only while the window is being made, before anything is drawn.
         if ((block ? wl_display_dispatch(display_) : wl_display_dispatch_pending(display_)) < 0)
             RaiseConnectionError(waiting);
-        return;
+        return false;
     }
     DispatchWhatWasRead(waiting);
     if (!events_.empty())
-        return;
+        return true;
     bool writeLeft = false;
     if (wl_display_flush(display_) < 0) {
         if (errno != EAGAIN)
@@ -336,7 +337,7 @@ void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadlin
     const int ready = poll(watched, std::size(watched), !block ? 0 : deadline ? PollTimeout(*deadline) : -1);
     if (ready < 0) {
         if (errno == EINTR)
-            return;
+            return true;
         throw RuntimeError(waiting, ErrnoText(errno));
     }
     if (watched[0].revents & POLLIN)
@@ -347,6 +348,7 @@ void WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadlin
         if (const auto repeated = repeat_->Take())
             Deliver(*repeated);
     }
+    return ready > 0;
 }
 
 }

@@ -24,10 +24,10 @@ class Sink;
 class SocketReader;
 
 // The host on a Wayland compositor, spoken to directly: one full-screen xdg toplevel whose
-// buffers are in the output's device pixels at any scale, input from every seat, and one event
-// loop over the connection, the key repeat timer and the exit signals. Once the window is made,
-// the connection is read on a thread of its own (SocketReader); this thread dispatches every
-// event and runs every handler.
+// drawn frames are in the output's device pixels at any scale (a solid screen is a few pixels
+// the compositor stretches), input from every seat, and one event loop over the connection, the
+// key repeat timer and the exit signals. Once the window is made, the connection is read on a
+// thread of its own (SocketReader); this thread dispatches every event and runs every handler.
 class WaylandHost final : public Host {
 public:
     // The host on the compositor that WAYLAND_SOCKET, WAYLAND_DISPLAY or its default socket
@@ -64,8 +64,8 @@ private:
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
     // Takes what the compositor, the key repeat and the signals have to say; waits for it when
     // `block` (until `deadline` at the latest, when there is one), otherwise takes only what is
-    // there already.
-    void ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
+    // there already. Whether anything was there.
+    bool ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
     // Runs the handlers of every event the reader has read so far.
     void DispatchWhatWasRead(const char* operation);
 

@@ -5,6 +5,7 @@
 // never answers and no bus at all cost the program nothing: the red screen comes, Escape ends it
 // at once with status 0, and nothing is printed.
 
+#include "ServiceOnBus.h"
 #include "harness/ProgramOnScreen.h"
 
 #include <X11/keysym.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace window_test;
+using sessionbus_test::ServiceOnBus;
 
 namespace {
 
@@ -80,33 +82,15 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
-// The stand-in screen saver and session manager on that bus; its lines say what it saw.
-class StandInService {
+// The stand-in screen saver and session manager; with silent, it never answers.
+class StandInService : public ServiceOnBus {
 public:
     StandInService(const PrivateBus& bus, bool silent)
+        : ServiceOnBus(silent ? std::vector<std::string> { "/usr/bin/python3", SERVICE_SCRIPT, "--silent" }
+                              : std::vector<std::string> { "/usr/bin/python3", SERVICE_SCRIPT },
+            { "DBUS_SESSION_BUS_ADDRESS=" + bus.Address() }, "ready")
     {
-        std::vector<std::string> command = { "/usr/bin/python3", SERVICE_SCRIPT };
-        if (silent)
-            command.push_back("--silent");
-        std::vector<std::string> environment = EnvironmentWithout({ "DBUS_SESSION_BUS_ADDRESS" });
-        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
-        process_ = std::make_unique<ChildProcess>(ChildSetup {
-            .command = command, .environment = environment, .stdout_fd = lines_.Fd(), .stderr_fd = lines_.Fd() });
-        if (!Saw("ready"))
-            throw std::runtime_error("the stand-in service never owned its names: " + Lines());
     }
-    [[nodiscard]] std::string Lines() const { return lines_.Contents(); }
-    // Passes once a line that starts with start has come.
-    testing::AssertionResult Saw(const std::string& start)
-    {
-        if (WaitUntil([&] { return ("\n" + Lines()).find("\n" + start) != std::string::npos; }))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the service never saw \"" << start << "\"; it saw:\n" << Lines();
-    }
-
-private:
-    CaptureFile lines_ { "service-lines" };
-    std::unique_ptr<ChildProcess> process_;
 };
 
 // The program's environment: the test's own, with no bus or runtime folder but the ones given.
@@ -249,4 +233,29 @@ TEST_P(NoBusAtAll, CostsNothing)
     ProgramRun run(GetParam().environment);
     ASSERT_TRUE(WaitForScreenOf(run.program, run.client, Solid(red)));
     EndsAtOnceWithNothingPrinted(run);
+}
+
+// xscreensaver's own helper, xscreensaver-systemd, which owns the screen saver's name for it and
+// keeps xscreensaver from blanking while anyone holds it: it sees the program's hold come, and
+// sees its holder die with SIGKILL. It needs logind on the system bus: a stand-in answers there.
+// (It keeps xscreensaver off by telling it of activity every 50 s, so a test of the blanking
+// itself takes minutes: not here.)
+TEST(Xscreensaver, ItsHelperTakesTheHoldAndSeesItsHolderDie)
+{
+    PrivateBus system;
+    ServiceOnBus logind(
+        { "/usr/bin/python3", LOGIN_MANAGER_SCRIPT }, { "DBUS_SYSTEM_BUS_ADDRESS=" + system.Address() }, "ready");
+    PrivateBus bus;
+    // A display of its own, the one it tells of activity (no xscreensaver runs there).
+    XvfbServer helperDisplay(screenSize);
+    ServiceOnBus helper({ "/usr/libexec/xscreensaver/xscreensaver-systemd", "-verbose" },
+        { "DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "DBUS_SYSTEM_BUS_ADDRESS=" + system.Address(),
+            "DISPLAY=" + helperDisplay.DisplayName() },
+        "registered as \"org.freedesktop.ScreenSaver\"");
+    ProgramRun run({ "DBUS_SESSION_BUS_ADDRESS=" + bus.Address() });
+    ASSERT_TRUE(WaitForScreenOf(run.program, run.client, Solid(red)));
+    ASSERT_TRUE(helper.Saw(std::string("inhibited by \"") + appId + "\""));
+    ASSERT_EQ(kill(run.program.Pid(), SIGKILL), 0);
+    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Signal(SIGKILL)));
+    EXPECT_TRUE(helper.Saw(std::string("for inhibiting app \"") + appId + "\" has died: uninhibiting"));
 }

@@ -4,6 +4,7 @@
 // Escape still ends it at once. A signal that comes while input keeps arriving ends it the
 // usual way, not held up behind the input.
 
+#include "harness/CpuLimit.h"
 #include "harness/ExpectedScreens.h"
 
 #include <X11/extensions/XTest.h>
@@ -12,10 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace window_test;
@@ -26,12 +25,17 @@ constexpr ScreenSize screenSize { 320, 240 };
 constexpr int floodPresses = 10'000;
 // Seen: about 0.1 MB more after a second round, 17 MB more at the peak than at the start
 // (the queues). AddressSanitizer keeps freed memory aside for a while, so it needs more room.
+// The share of a processor that leaves the program slower than the input: small enough that
+// XTest outruns it, large enough that the end, which reads the input waiting before the
+// server's last answer, takes far less than the 5 s after which the end is forced.
 #ifdef DISPLAYTEST_SANITIZED
 constexpr long growthAllowedKb = 8 * 1024;
 constexpr long peakGrowthAllowedKb = 256 * 1024;
+constexpr int slowProcessorPercent = 10;
 #else
 constexpr long growthAllowedKb = 1024;
 constexpr long peakGrowthAllowedKb = 64 * 1024;
+constexpr int slowProcessorPercent = 2;
 #endif
 
 struct Memory {
@@ -76,36 +80,6 @@ void FloodClicks(XClient& client, int count)
     XSync(display, False);
 }
 
-// The CPU time the process's main thread has used, in nanoseconds; also of a process that has
-// ended and is not yet reaped. The program handles its input on that thread.
-long long CpuNanosecondsOf(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
-    long long ran = -1;
-    file >> ran;
-    return ran;
-}
-
-// Waits until the process has ended, leaving it to be reaped (its figures stay readable).
-bool WaitForEndUnreaped(pid_t pid, milliseconds timeout)
-{
-    return WaitUntil(
-        [pid] {
-            siginfo_t info {};
-            return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-        },
-        timeout);
-}
-
-// Stops the program, sends it `presses` Space presses, which wait for it at the X server, and
-// returns its CPU time so far.
-long long StoppedWithBacklog(ProgramOnScreen& run, int presses)
-{
-    EXPECT_EQ(kill(run.program.Pid(), SIGSTOP), 0);
-    FloodSpace(run.client, presses);
-    return CpuNanosecondsOf(run.program.Pid());
-}
-
 } // namespace
 
 TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
@@ -146,37 +120,28 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     EXPECT_EQ(run.program.Stderr(), "");
 }
 
-// A signal that comes while input keeps arriving faster than the program reads it ends the program
-// at once, the usual way: before the input that waits, not once it has all been handled. (Held up
-// behind it, the signal would be seen once the input runs dry, or by the forced end 5 s after
-// it, with status 1.) The flood is a backlog waiting while the program is stopped; what handling
-// it costs is measured first, as the program's CPU time, and the end must cost far less.
-TEST(FloodTest, ASignalDuringAFloodEndsItBeforeTheInputThatWaits)
+// A signal that comes while input keeps arriving faster than the program reads it ends the
+// program the usual way: it is looked at before every event, not only once the input runs dry.
+// Input outruns the program where its processor is slow or busy: here it is held to a small
+// share of one. Held up behind the input, the signal would be honoured only by the forced end,
+// 5 s after it, with status 1 and a line.
+TEST(FloodTest, ASignalWhileInputKeepsArrivingEndsItTheUsualWay)
 {
-    constexpr int backlog = 3 * floodPresses;
     ProgramOnScreen run(screenSize);
     ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
     ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
+    const CpuLimit slow(run.program.Pid(), slowProcessorPercent);
+    if (!slow.WhyNot().empty())
+        GTEST_SKIP() << "the program cannot be slowed here: " << slow.WhyNot();
 
-    const long long beforeHandling = StoppedWithBacklog(run, backlog);
-    ASSERT_EQ(kill(run.program.Pid(), SIGCONT), 0);
-    ASSERT_TRUE(SettlesOn(run, ScreenAfter(backlog, screenSize)));
-    const long long handling = CpuNanosecondsOf(run.program.Pid()) - beforeHandling;
-
-    // Signalled once it reads the backlog again, not while it waits: a wait sees the signal.
-    const long long beforeEnd = StoppedWithBacklog(run, backlog);
-    ASSERT_EQ(kill(run.program.Pid(), SIGCONT), 0);
+    FloodSpace(run.client, floodPresses);
     ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
-    ASSERT_TRUE(WaitForEndUnreaped(run.program.Pid(), forcedEndPatience));
-    const long long ending = CpuNanosecondsOf(run.program.Pid()) - beforeEnd;
-    RecordProperty("cpu_ns",
-        std::to_string(handling) + " handling the backlog, " + std::to_string(ending)
-            + " ending with the same backlog waiting");
+    const Deadline hang(forcedEndPatience);
+    while (!run.program.Ended() && !hang.Passed())
+        FloodSpace(run.client, 1000);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(run.program.Stderr(), "");
-    EXPECT_LT(2 * ending, handling) << "the end waited for the input; " << ending << " ns to end, " << handling
-                                    << " to handle the backlog";
     EXPECT_TRUE(run.client.WaitForScreen(Solid(bareRootColour)));
     EXPECT_FALSE(run.client.PointerImageIsBlank()) << "the pointer is still hidden";
 }

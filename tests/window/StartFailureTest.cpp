@@ -252,10 +252,14 @@ TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
             status = program.Stop(SIGTERM);
         const std::string error = output.Contents();
         ASSERT_FALSE(status->signalled) << *status << "; it printed: " << error;
-        if (status->value == 1)
+        if (status->value == 1) {
             EXPECT_TRUE(error.starts_with("displaytest: ") && std::count(error.begin(), error.end(), '\n') == 1)
                 << error;
-        else
+            // A lack of memory reads alike on every host, whichever call ran short.
+            if (error.find("memory") != std::string::npos) {
+                EXPECT_TRUE(error.ends_with("out of memory\n")) << error;
+            }
+        } else
             EXPECT_TRUE(status->value == 0 || status->value == 127) << *status << "; it printed: " << error;
     }
 }

@@ -29,6 +29,14 @@ struct LineCase {
 
 const std::string x77(77, 'x');
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 const LineCase lineCases[] = {
     { "NamedCompositorWithNoSocket", { "WAYLAND_DISPLAY=wl-1", "XDG_RUNTIME_DIR={dir}" },
         "cannot open the display: WAYLAND_DISPLAY=wl-1: nothing answers there" },
@@ -49,6 +57,9 @@ const LineCase lineCases[] = {
         "DISPLAY={display}" },
     { "HugeDisplay", { "DISPLAY=" + std::string(65536, 'x') },
         "cannot open the display: DISPLAY=" + x77 + "... does not name an X display" },
+    // Cut where a character starts: 38 two-byte characters, not 38 and a half.
+    { "HugeDisplayOfTwoByteCharacters", { "DISPLAY=" + Repeated("\u00e9", 1000) },
+        "cannot open the display: DISPLAY=" + Repeated("\u00e9", 38) + "... does not name an X display" },
     { "DisplayWithAControlCharacter", { "DISPLAY=a\nb" },
         "cannot open the display: DISPLAY=a\\nb does not name an X display" },
     { "StaleDefaultSocket", { "XDG_RUNTIME_DIR={dir}" },

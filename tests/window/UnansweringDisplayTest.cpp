@@ -8,10 +8,13 @@
 #include "harness/SilentServer.h"
 
 #include <X11/keysym.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace window_test;
@@ -93,6 +96,39 @@ TEST(UnansweringDisplayTest, AFrozenCompositorGivesWayToTheXDisplay)
     client.TapKey(XK_Escape);
     EXPECT_TRUE(program->EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(program->Stderr(), "");
+}
+
+// A compositor frozen for longer: it no longer even takes new clients, and its queue of them is
+// full, so that a connect() that waits would wait for ever.
+TEST(UnansweringDisplayTest, ACompositorWhoseQueueOfClientsIsFullIsOneLine)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "displaytest-full-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    (dir + "/frozen").copy(address.sun_path, sizeof address.sun_path - 1);
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 0), 0);
+    std::vector<int> queued; // clients the compositor never took, filling its queue
+    for (;;) {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            close(client);
+            break;
+        }
+        queued.push_back(client);
+        ASSERT_LT(queued.size(), 100u) << "the queue never fills";
+    }
+
+    const auto program = Start({ "XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY=frozen" });
+    EXPECT_TRUE(program->FailsInOneLine("displaytest: ", withinTheBound));
+    EXPECT_EQ(program->Stderr(), "displaytest: cannot open the display: " + frozenCompositorLine + "\n");
+    for (const int client : queued)
+        close(client);
+    close(listening);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(UnansweringDisplayTest, AFrozenXServerIsOneLine)

@@ -185,10 +185,10 @@ std::string GnomeShell::WriteSession(const std::vector<std::string>& shell)
 
 GnomeShell::~GnomeShell()
 {
-    // unshare keeps a SIGTERM from ending it while its child runs (it is killed after the wait).
-    // A session is killed at once (unshare then kills the namespace's first process, and so all in
-    // it), as gnome-session would take SIGTERM for a log-out with dialogs to wait for.
-    process_->Stop(setup_.idleDelaySeconds > 0 ? SIGKILL : SIGTERM);
+    // Killed at once: unshare keeps a SIGTERM from ending it while its child runs, and gnome-session
+    // would take one for a log-out with dialogs to wait for. unshare's end kills the namespace's
+    // first process (--kill-child), and so everything in it.
+    process_->Stop(SIGKILL);
     std::error_code ignored;
     fs::remove_all(runtimeDir_, ignored);
 }

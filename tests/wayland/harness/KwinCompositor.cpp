@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,7 +46,7 @@ bool Answers(const std::string& socketPath)
 
 } // namespace
 
-KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
+KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland, bool lockScreen)
     : runtimeDir_(MakeTestUserFolder("kwin"))
     , busAddress_("unix:path=" + runtimeDir_ + "/bus")
     // The build tree may be closed to the test user (a checkout in a private temporary folder).
@@ -65,9 +66,13 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
     // Debian's kwin_wayland carries the file capability cap_sys_resource, which it uses only to
     // raise its own limits. Where that capability is not in the bounding set (a container, a CI
     // sandbox), the kernel refuses to exec the file at all; a plain copy carries none.
-    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual", "--no-lockscreen",
+    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual",
         "--no-global-shortcuts", "--no-kactivities", "--socket", socketName_, "--width",
         std::to_string(logicalSize.width), "--height", std::to_string(logicalSize.height), "--scale", scale });
+    if (!lockScreen)
+        setup.command.push_back("--no-lockscreen");
+    if (xwayland)
+        setup.command.push_back("--xwayland");
     setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
         "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1" };
@@ -106,6 +111,43 @@ std::vector<std::string> KwinCompositor::ProgramEnvironment() const
         { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER" });
     environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_);
     environment.push_back("WAYLAND_DISPLAY=" + socketName_);
+    return environment;
+}
+
+std::vector<std::string> KwinCompositor::ProgramEnvironmentOnX11() const
+{
+    // KWin's child Xwayland, started with the display it listens on as its first argument.
+    std::string display;
+    const bool found = WaitUntil([&] {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue; // not a process
+            std::ifstream stat(entry.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t close = text.rfind(')');
+            if (close == std::string::npos || text.find("(Xwayland)") == std::string::npos)
+                continue;
+            std::istringstream fields(text.substr(close + 2));
+            std::string state;
+            pid_t parent = 0;
+            if (!(fields >> state >> parent) || parent != process_->Pid())
+                continue;
+            std::ifstream commandLine(entry.path() / "cmdline");
+            std::string program, first;
+            if (std::getline(commandLine, program, '\0') && std::getline(commandLine, first, '\0')
+                && first.starts_with(":")) {
+                display = first;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!found)
+        throw std::runtime_error("KWin started no Xwayland; its log: " + Log());
+    std::vector<std::string> environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+        "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "XAUTHORITY" });
+    environment.push_back("DISPLAY=" + display);
     return environment;
 }
 

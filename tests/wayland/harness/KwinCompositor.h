@@ -20,7 +20,12 @@ class KwinCompositor {
 public:
     // Starts KWin with one output of logicalSize at scale ("1.5"), and returns once its socket
     // takes connections. Throws std::runtime_error, with KWin's log, if it does not.
-    KwinCompositor(window_test::ScreenSize logicalSize, const std::string& scale);
+    // With `xwayland`, KWin runs its X server for X11 programs too (ProgramEnvironmentOnX11).
+    // With `lockScreen`, KWin runs its screen locker, which owns org.freedesktop.ScreenSaver.
+    KwinCompositor(
+        window_test::ScreenSize logicalSize, const std::string& scale, bool xwayland = false, bool lockScreen = false);
+    // The address of KWin's session bus.
+    [[nodiscard]] const std::string& BusAddress() const { return busAddress_; }
     ~KwinCompositor(); // stops it by its pid and removes its folder
     KwinCompositor(const KwinCompositor&) = delete;
     KwinCompositor& operator=(const KwinCompositor&) = delete;
@@ -30,6 +35,10 @@ public:
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
     // The environment a program started in this session has.
     [[nodiscard]] std::vector<std::string> ProgramEnvironment() const;
+    // The environment of a program of this session that has only KWin's X server (Xwayland),
+    // as an X11 program has: DISPLAY and no WAYLAND_DISPLAY. Throws std::runtime_error if KWin
+    // started none.
+    [[nodiscard]] std::vector<std::string> ProgramEnvironmentOnX11() const;
 
     // What the output shows, in its device pixels. Throws std::runtime_error if KWin does not say.
     [[nodiscard]] window_test::ScreenImage Capture();
