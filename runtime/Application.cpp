@@ -29,7 +29,7 @@ bool Application::Handle(const Event& event)
     if (ended_)
         return false;
     try {
-        form_.Dispatch(event);
+        Dispatch(event);
     } catch (const ProgramEnded&) {
         ended_ = true;
         return false;
@@ -37,6 +37,23 @@ bool Application::Handle(const Event& event)
     if (!host_.EventWaiting())
         PresentIfChanged();
     return true;
+}
+
+void Application::Dispatch(const Event& event)
+{
+    if (!TouchGesture::Takes(event.kind)) {
+        form_.Dispatch(event);
+        return;
+    }
+    for (const Event& mouse : touch_.Take(event, now_()))
+        form_.Dispatch(mouse);
+}
+
+Event Application::WaitEvent()
+{
+    if (const auto deadline = touch_.Deadline())
+        return host_.WaitEventUntil(*deadline);
+    return host_.WaitEvent();
 }
 
 void Application::PresentIfChanged()
@@ -62,7 +79,7 @@ ExitReport Run(Form& form, Host& host)
         if (auto error = application.Start())
             return { 1, "cannot open the display: " + *error };
         while (!application.Ended())
-            application.Handle(host.WaitEvent());
+            application.Handle(application.WaitEvent());
     } catch (const RuntimeError& error) {
         return { 1, error.what() };
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "runtime/Event.h"
 #include "runtime/Form.h"
 #include "runtime/Host.h"
+#include "runtime/TouchGesture.h"
 
 #include <optional>
 #include <string>
@@ -20,9 +21,13 @@ struct ExitReport {
 // are handled, if they changed what is on the screen.
 class Application {
 public:
-    Application(Form& form, Host& host)
+    using Clock = Host::Clock;
+
+    // `now` tells the time to the touch rule; tests give a clock of their own.
+    Application(Form& form, Host& host, Clock::time_point (*now)() = &Clock::now)
         : form_(form)
         , host_(host)
+        , now_(now)
     {
     }
 
@@ -37,12 +42,19 @@ public:
 
     [[nodiscard]] bool Ended() const { return ended_; }
 
+    // Waits for the next event, no longer than a finger held on a touch screen may take to
+    // become a right press.
+    [[nodiscard]] Event WaitEvent();
+
 private:
+    void Dispatch(const Event& event);
     void PresentIfChanged();
     void PresentFrame();
 
     Form& form_;
     Host& host_;
+    Clock::time_point (*now_)();
+    TouchGesture touch_;
     bool ended_ = false;
 };
 

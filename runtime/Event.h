@@ -23,6 +23,11 @@ struct Event {
         Exposed,        // the window needs its last frame again
         Resized,        // the client area has a new size: the host has a new canvas
         CloseRequested, // the window manager or a signal asks the program to end
+        TouchDown,      // touch, x, y: a finger came down on the window
+        TouchMove,      // touch, x, y: a finger that is down moved
+        TouchUp,        // touch: a finger left the screen
+        TouchCancel,    // the platform took every touch in progress for itself
+        TimerDue,       // the deadline given to Host::WaitEventUntil passed with no event
     };
 
     Kind kind = Kind::Exposed;
@@ -31,6 +36,7 @@ struct Event {
     std::int16_t shift = 0;   // shiftMask | ctrlMask | altMask
     float x = 0;              // pixels from the client area's left edge
     float y = 0;              // pixels from its top edge
+    std::int32_t touch = 0;   // which finger, as the platform numbers them
 
     static Event KeyDown(std::int16_t keyCode, std::int16_t shift = 0)
     {
@@ -43,6 +49,10 @@ struct Event {
     static Event MouseUp(std::int16_t button, std::int16_t shift = 0, float x = 0, float y = 0)
     {
         return { .kind = Kind::MouseUp, .button = button, .shift = shift, .x = x, .y = y };
+    }
+    static Event Touch(Kind kind, std::int32_t touch, float x, float y)
+    {
+        return { .kind = kind, .x = x, .y = y, .touch = touch };
     }
     static Event Of(Kind kind) { return { .kind = kind }; }
 };

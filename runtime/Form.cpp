@@ -238,6 +238,13 @@ void Form::Dispatch(const Event& event)
         break;
     case Event::Kind::CloseRequested:
         CloseByRequest();
+        break;
+    case Event::Kind::TouchDown:
+    case Event::Kind::TouchMove:
+    case Event::Kind::TouchUp:
+    case Event::Kind::TouchCancel:
+    case Event::Kind::TimerDue:
+        break; // the Application makes mouse events of them
     }
 }
 

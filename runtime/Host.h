@@ -4,6 +4,7 @@
 #include "runtime/DesignedProperties.h"
 #include "runtime/Event.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,15 @@ public:
     virtual void SetPointerVisible(bool visible) = 0;
     virtual void SetDefaultPointer() = 0;
 
+    using Clock = std::chrono::steady_clock;
+
     // Blocks until the next event.
     [[nodiscard]] virtual Event WaitEvent() = 0;
+    // Blocks until the next event or until `deadline`, whichever comes first: once the deadline
+    // has passed with no event at hand, returns a TimerDue event. The runtime asks for it only
+    // while a finger is held on a touch screen. A host that has no touch input need not wait
+    // with a limit: by default the deadline is not kept.
+    [[nodiscard]] virtual Event WaitEventUntil(Clock::time_point /*deadline*/) { return WaitEvent(); }
     // Whether WaitEvent has another event at hand without blocking. The runtime presents once
     // none is left, so that a burst of input costs one frame and not one an event. A host that
     // cannot tell cheaply answers false: every event is then presented as it comes.

@@ -123,4 +123,13 @@ Event HeadlessHost::WaitEvent()
     return event;
 }
 
+Event HeadlessHost::WaitEventUntil(Clock::time_point /*deadline*/)
+{
+    if (queued_.empty()) {
+        ++callCount_;
+        return Event::Of(Event::Kind::TimerDue);
+    }
+    return WaitEvent();
+}
+
 }

@@ -78,6 +78,9 @@ public:
     // Takes the next queued event; raises RuntimeError when none is left, since a real
     // host would wait for ever.
     Event WaitEvent() override;
+    // Takes the next queued event, or, with none left, says the deadline passed: the tests
+    // keep the time themselves.
+    Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override { return !queued_.empty(); }
 
 private:

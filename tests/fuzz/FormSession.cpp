@@ -158,6 +158,12 @@ struct Model {
         case Event::Kind::CloseRequested:
             ending = Ending::Closed;
             return false;
+        case Event::Kind::TouchDown:
+        case Event::Kind::TouchMove:
+        case Event::Kind::TouchUp:
+        case Event::Kind::TouchCancel:
+        case Event::Kind::TimerDue:
+            return false; // the fuzzer sends none
         }
         return false;
     }

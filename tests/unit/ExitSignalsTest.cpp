@@ -84,6 +84,9 @@ ChildResult RunInChild(const std::function<void()>& body)
         std::this_thread::sleep_for(10ms);
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The child shares the signals' eventfd with this process: what it left there would greet the
+    // next child when the tests run in one process.
+    (void)runtime::TakeExitSignals();
     char buffer[256];
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
         result.reason.append(buffer, static_cast<std::size_t>(n));

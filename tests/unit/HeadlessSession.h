@@ -8,9 +8,11 @@
 
 // Form1 started on a headless host of the given size, ready for events.
 struct HeadlessSession {
-    explicit HeadlessSession(int width = 64, int height = 48)
+    using Clock = runtime::Application::Clock;
+
+    explicit HeadlessSession(int width = 64, int height = 48, Clock::time_point (*now)() = &Clock::now)
         : host(width, height)
-        , application(form, host)
+        , application(form, host, now)
     {
         started = !application.Start().has_value();
     }
