@@ -1,53 +1,31 @@
 #include "form1/Form1.h"
 #include "runtime/Application.h"
+#include "runtime/DisplayOpening.h"
+#include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/kms/KmsHost.h"
+#include "runtime/sessionbus/ScreenHold.h"
 #include "runtime/wayland/WaylandHost.h"
 #include "runtime/x11/X11Host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace {
 
-bool Set(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// Where a Wayland client would find a compositor: a socket handed over, a named one, or the
-// default name in the runtime directory. Without any, the text console needs no connect tried.
-bool WaylandMayAnswer()
-{
-    if (Set("WAYLAND_SOCKET") || Set("WAYLAND_DISPLAY"))
-        return true;
-    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtimeDirectory || !*runtimeDirectory)
-        return false;
-    const std::string socket = std::string(runtimeDirectory) + "/wayland-0";
-    return access(socket.c_str(), F_OK) == 0;
-}
-
-// The one place that picks a host for the desktop the program was started on, in this order:
-// a Wayland compositor that answers, then the X display, then the text console.
-std::unique_ptr<runtime::Host> ChooseHost()
-{
-    if (WaylandMayAnswer()) {
-        if (auto wayland = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID))
-            return wayland;
-    }
-    if (Set("DISPLAY"))
-        return std::make_unique<runtime::X11Host>();
-    // No desktop: the text console, which says in one line when it has no screen to offer.
-    return std::make_unique<runtime::KmsHost>();
-}
+// A desktop's idle timers are also held off through its session bus; the text console has no
+// session services to ask (the kernel's blanking is its host's business).
+bool OnDesktop(const runtime::Host& host) { return dynamic_cast<const runtime::KmsHost*>(&host) == nullptr; }
 
 // Where the error line goes: stderr as the program was started with it, since a host may point
 // descriptor 2 elsewhere for a while to catch what its libraries print.
@@ -67,8 +45,78 @@ void ReportError(std::string_view reason)
 // desktop is left to the display server, which takes back the window of a client that is gone.
 [[noreturn]] void EndAtOnce(const char* reason)
 {
+    // Once: a second forced end (a signal's and a display's that does not answer) waits for
+    // the first to end the process, so there is one line.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set())
+        for (;;)
+            pause();
     ReportError(reason);
     _exit(1);
+}
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Whether a Wayland client would find a compositor: a socket handed over, a named one, or the
+// default name in the runtime directory. Without any, the text console needs no connect tried.
+bool WaylandMayAnswer()
+{
+    if (Set("WAYLAND_SOCKET") || Set("WAYLAND_DISPLAY"))
+        return true;
+    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtimeDirectory || !*runtimeDirectory)
+        return false;
+    const std::string socket = std::string(runtimeDirectory) + "/wayland-0";
+    return access(socket.c_str(), F_OK) == 0;
+}
+
+// What is wrong with XDG_RUNTIME_DIR where it is set but no directory (so no compositor's socket
+// could be found in it); empty where it is unset or fine.
+std::string BrokenRuntimeDirectory()
+{
+    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtimeDirectory || !*runtimeDirectory)
+        return {};
+    struct stat directory { };
+    if (stat(runtimeDirectory, &directory) != 0)
+        return runtime::Setting("XDG_RUNTIME_DIR", runtimeDirectory) + ": " + runtime::ErrnoText(errno);
+    if (!S_ISDIR(directory.st_mode))
+        return runtime::Setting("XDG_RUNTIME_DIR", runtimeDirectory) + ": not a directory";
+    return {};
+}
+
+// The one place that picks a host for the desktop the program was started on, in this order:
+// a Wayland compositor that answers, then the X display, then the text console. A compositor the
+// user named (WAYLAND_DISPLAY, WAYLAND_SOCKET) that cannot be had, with no DISPLAY, is the
+// program's failure: the console is not what they asked for. Null once that is reported.
+std::unique_ptr<runtime::Host> ChooseHost()
+{
+    // Before connecting, which takes WAYLAND_SOCKET from the environment.
+    const bool named = Set("WAYLAND_DISPLAY") || Set("WAYLAND_SOCKET");
+    std::string waylandFailure;
+    if (WaylandMayAnswer()) {
+        auto connected = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID);
+        if (auto* wayland = std::get_if<std::unique_ptr<runtime::wayland::WaylandHost>>(&connected))
+            return std::move(*wayland);
+        waylandFailure = std::move(std::get<std::string>(connected));
+    } else {
+        waylandFailure = BrokenRuntimeDirectory();
+    }
+    if (!Set("DISPLAY") && named) {
+        ReportError(runtime::CannotOpenLine(waylandFailure));
+        return nullptr;
+    }
+    // Whatever is opened next names this too, should it fail as well.
+    if (!waylandFailure.empty())
+        runtime::NoteUnopenedDisplay(std::move(waylandFailure));
+    if (Set("DISPLAY"))
+        return std::make_unique<runtime::X11Host>();
+    // No desktop: the text console, which says in one line when it has no screen to offer.
+    return std::make_unique<runtime::KmsHost>();
 }
 
 }
@@ -80,8 +128,13 @@ int main()
         errorOutput = saved;
     runtime::WatchExitSignals(EndAtOnce);
     auto host = ChooseHost();
+    if (!host)
+        return 1;
     form1::Form1 form;
-    const runtime::ExitReport report = runtime::Run(form, *host);
+    const runtime::ExitReport report = runtime::Run(form, *host, [&] {
+        if (OnDesktop(*host))
+            runtime::sessionbus::HoldScreenOn(DISPLAYTEST_APP_ID);
+    });
     host.reset(); // the pointer comes back and the window goes before anything is reported
     runtime::ExitFinished();
     if (!report.error.empty())

@@ -5,9 +5,10 @@
 // while idle, peak resident memory, and a burst of Space presses by XTest with the CPU it costs
 // the program and the X server.
 //
-// "On the screen" means in the X server's framebuffer, read back with XGetImage. A start-up
-// counts once one readback of the whole screen shows every pixel red; that readback's own cost
-// is measured alone on a still screen and printed beside the figures (it is in both columns).
+// "On the screen" means in the X server's framebuffer, read back with XGetImage. A start-up is
+// timed from exec to the X server's report (DAMAGE) of the drawing after which one readback of
+// the whole screen shows every pixel red: when red was there for the user, neither the
+// readback's own cost (printed beside the figures) nor a polling interval in it.
 // A lap of the ring in each program's first run is compared with the expected screens on every
 // pixel, and so is the screen a burst ends on. Space is timed with two probe pixels, which on
 // every screen of the ring show its ground (each frame is one request, carried out whole before
@@ -72,13 +73,14 @@ struct Program {
 
 struct Figures {
     std::vector<double> startupMs;
-    std::vector<double> startupProbeMs; // the same start-ups, to the two probe pixels red
     std::vector<double> advanceMs;
     std::vector<double> patternMs;    // the advances among them that showed the pattern
     std::vector<double> windowGoneMs; // Escape to the probe pixels showing no longer the program's screen
     std::vector<double> exitMs;       // Escape to the process gone
     bench::CpuTime idle;
-    long peakKib = 0; // the most of any run before its burst
+    long peakKib = 0;       // the most of any run before its burst
+    long redPeakKib = 0;    // the most once red is shown, in the first run
+    long solidsPeakKib = 0; // the most once every solid screen has been shown, before the pattern
     int frameMappings = 0;
     std::vector<double> burstCpuMs;       // the program's own
     std::vector<double> burstServerCpuMs; // the X server's meanwhile
@@ -131,18 +133,16 @@ struct Stage {
         FocusFollowsPointer();
     }
 
-    // Starts the program; the times from exec to the probe pixels red and to every device pixel red.
-    std::pair<double, double> Start(std::unique_ptr<bench::ProgramRun>& run, const Program& program)
+    // Starts the program; the time from exec to every device pixel red.
+    double Start(std::unique_ptr<bench::ProgramRun>& run, const Program& program)
     {
+        probe.WatchDrawing();
         const auto started = Clock::now();
         run = std::make_unique<bench::ProgramRun>(program.command, server.DisplayName());
-        const auto probed = probe.WaitFor(GroundAt(0));
-        if (!probed)
-            throw std::runtime_error(program.name + " did not show red; " + run->Output());
-        const auto whole = probe.WaitForWholeScreen(GroundAt(0));
+        const auto whole = probe.WaitForDrawnWhole(GroundAt(0));
         if (!whole)
             throw std::runtime_error(program.name + " did not turn every pixel red; " + run->Output());
-        return { Milliseconds(*probed - started), Milliseconds(*whole - started) };
+        return Milliseconds(*whole - started);
     }
 
     // Space, and the time until the probe shows `ground`.
@@ -240,13 +240,14 @@ void MeasureRun(Stage& stage, const Program& program, const Options& options, bo
     Figures& figures)
 {
     std::unique_ptr<bench::ProgramRun> run;
-    const auto [probed, whole] = stage.Start(run, program);
-    figures.startupProbeMs.push_back(probed);
-    figures.startupMs.push_back(whole);
+    figures.startupMs.push_back(stage.Start(run, program));
     long advanced = 0;
     if (first) {
+        figures.redPeakKib = bench::PeakResidentKib(run->Pid());
         figures.idle = bench::IdleCpuTime(run->Pid(), std::chrono::seconds(options.idleSeconds));
         for (std::size_t screen = 1; screen <= model::ring.size(); ++screen) {
+            if (model::ring[screen % model::ring.size()].pattern && figures.solidsPeakKib == 0)
+                figures.solidsPeakKib = bench::PeakResidentKib(run->Pid());
             (void)stage.Advance(*run, program.name, GroundAt(screen % model::ring.size()));
             stage.CheckScreen(program.name, static_cast<long>(screen));
         }
@@ -322,8 +323,9 @@ void PrintTable(const Options& options, const std::vector<SizeResults>& results)
 {
     std::printf("\nEnd to end on Xvfb%s: the floor client and displaytest, runs alternated\n",
         options.desktop ? (" under " + Describe(*options.desktop)).c_str() : "");
-    std::printf("(start-up: %d runs each, from exec to one readback of the whole screen showing every pixel red;\n"
-                " Space: %d advances each; Escape: %d exits each; idle: %d s with no input;\n",
+    std::printf(
+        "(start-up: %d runs each, from exec to the drawing that made every pixel red, as the server reports it;\n"
+        " Space: %d advances each; Escape: %d exits each; idle: %d s with no input;\n",
         options.startups, options.advances, options.startups, options.idleSeconds);
     if (options.burst > 0)
         std::printf(
@@ -351,7 +353,6 @@ void PrintTable(const Options& options, const std::vector<SizeResults>& results)
         };
         PrintRow(name, "start-up to every pixel red, median", median(&Figures::startupMs), "ms", 1);
         PrintRow(name, "start-up to every pixel red, worst", worst(&Figures::startupMs), "ms", 1);
-        PrintRow(name, "  the same to the two probe pixels red, median", median(&Figures::startupProbeMs), "ms", 1);
         PrintRow(name, "Space to next screen, median", median(&Figures::advanceMs), "ms", 2);
         PrintRow(name, "Space to next screen, worst", worst(&Figures::advanceMs), "ms", 2);
         PrintRow(name, "  of which to the pattern, median", median(&Figures::patternMs), "ms", 2);
@@ -365,7 +366,12 @@ void PrintTable(const Options& options, const std::vector<SizeResults>& results)
         PrintRow(name, "idle CPU (/proc/PID/stat utime+stime)",
             each([tick](const Figures& f) { return std::optional(static_cast<double>(f.idle.ticks) * tick); }), "ms",
             0);
-        PrintRow(name, "peak resident memory (VmHWM)",
+        PrintRow(name, "peak resident memory (VmHWM), red shown",
+            each([](const Figures& f) { return std::optional(static_cast<double>(f.redPeakKib) / 1024); }), "MiB", 1);
+        PrintRow(name, "  every solid screen shown",
+            each([](const Figures& f) { return std::optional(static_cast<double>(f.solidsPeakKib) / 1024); }), "MiB",
+            1);
+        PrintRow(name, "  and the pattern",
             each([](const Figures& f) { return std::optional(static_cast<double>(f.peakKib) / 1024); }), "MiB", 1);
         PrintRow(name, "mappings holding a whole frame",
             each([](const Figures& f) { return std::optional(static_cast<double>(f.frameMappings)); }), "", 0);
@@ -383,7 +389,7 @@ void PrintTable(const Options& options, const std::vector<SizeResults>& results)
                 each([](const Figures& f) { return std::optional(static_cast<double>(f.burstPeakKib) / 1024); }), "MiB",
                 1);
         }
-        std::printf("%-10s %-44s %13.2f ms (median of %zu, in every start-up figure above)\n", name.c_str(),
+        std::printf("%-10s %-44s %13.2f ms (median of %zu; not in the start-up figures)\n", name.c_str(),
             "one readback of the whole screen, alone", Median(readbackMs), readbackMs.size());
         for (std::size_t i = 0; i < programCount; ++i)
             if (!figures[i].burstFault.empty())

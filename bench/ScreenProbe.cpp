@@ -2,6 +2,8 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -9,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace bench {
 
@@ -51,6 +54,8 @@ struct ScreenProbe::SharedImage {
 
 ScreenProbe::~ScreenProbe()
 {
+    if (damage_)
+        XDamageDestroy(display_, damage_);
     if (!whole_)
         return;
     XShmDetach(display_, &whole_->segment);
@@ -68,6 +73,58 @@ ScreenProbe::ScreenProbe(Display* display, window_test::ScreenSize size)
     const Visual* visual = DefaultVisual(display, DefaultScreen(display));
     if (visual->red_mask != 0xFF0000 || visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF)
         throw std::runtime_error("the X server's visual is not 8 bits a channel in RGB order");
+    int errorBase = 0;
+    if (!XDamageQueryExtension(display, &damageEvent_, &errorBase))
+        throw std::runtime_error("the X server has no DAMAGE extension");
+}
+
+void ScreenProbe::WatchDrawing()
+{
+    if (damage_)
+        XDamageDestroy(display_, damage_);
+    // Every rectangle drawn anywhere on the screen, windows included, as it is drawn.
+    damage_ = XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportRawRectangles);
+    XSync(display_, False);
+}
+
+std::optional<window_test::Clock::time_point> ScreenProbe::WaitForDrawnWhole(
+    window_test::Rgb colour, window_test::milliseconds timeout)
+{
+    if (!damage_)
+        throw std::runtime_error("WaitForDrawnWhole without WatchDrawing");
+    const auto end = window_test::Clock::now() + timeout;
+    std::optional<window_test::Clock::time_point> shown;
+    // The reports read since the last readback, and when the first of them came: the screen is
+    // read back after each such batch, so that a later drawing of the same (the floor's fill
+    // again on Expose) does not count. A batch holds more than one drawing only when they came
+    // within one readback: the time may then be early by at most that.
+    std::optional<window_test::Clock::time_point> batch;
+    auto take = [&] {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == damageEvent_ + XDamageNotify && !batch)
+                batch = window_test::Clock::now();
+        }
+    };
+    while (!shown) {
+        take();
+        if (!batch) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - window_test::Clock::now()).count();
+            if (left <= 0)
+                break;
+            pollfd readable { ConnectionNumber(display_), POLLIN, 0 };
+            (void)poll(&readable, 1, static_cast<int>(left));
+            continue;
+        }
+        const auto first = *std::exchange(batch, std::nullopt);
+        if (WholeScreenShows(colour))
+            shown = first;
+    }
+    XDamageDestroy(display_, damage_);
+    damage_ = 0;
+    XSync(display_, False);
+    return shown;
 }
 
 window_test::Rgb ScreenProbe::PixelAt(int x, int y)

@@ -37,6 +37,15 @@ public:
     // showed it returned (which includes that readback's own cost), or nullopt on timeout.
     [[nodiscard]] std::optional<window_test::Clock::time_point> WaitForWholeScreen(
         window_test::Rgb colour, window_test::milliseconds timeout = window_test::patience);
+    // Starts taking the X server's reports of what is drawn on the screen (DAMAGE), for
+    // WaitForDrawnWhole; call it before whatever is to be timed starts drawing.
+    void WatchDrawing();
+    // Waits for reports of drawing until the readback of the whole screen that follows one
+    // shows every pixel `colour`; the time that report came, which is when the screen became
+    // so (the server reports a drawing once it is done). The readback's own cost is not in
+    // it. Stops watching; nullopt on timeout.
+    [[nodiscard]] std::optional<window_test::Clock::time_point> WaitForDrawnWhole(
+        window_test::Rgb colour, window_test::milliseconds timeout = window_test::patience);
     // Polls until every probed pixel shows `colour`; the time it was first seen, or nullopt
     // when the timeout passes first.
     [[nodiscard]] std::optional<window_test::Clock::time_point> WaitFor(
@@ -50,6 +59,8 @@ private:
     std::array<std::array<int, 2>, 2> points_;
     struct SharedImage;
     std::unique_ptr<SharedImage> whole_; // made on first use
+    int damageEvent_ = -1;               // the DAMAGE extension's first event
+    unsigned long damage_ = 0;           // the report being taken, or 0
 };
 
 }

@@ -15,8 +15,16 @@ check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-Wformat -Werror=format-security)
-# cf-protection is x86's; on arm64 the same guard is branch protection.
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+# Control-flow protection is -fcf-protection on x86 and branch protection on arm64, each asked
+# for on its own processor only: a compiler may take the other's with no more than a warning
+# (clang 14), and the C compiler that builds the protocol code may refuse it (GCC).
+set(hardening_flags -fstack-protector-strong -fstack-clash-protection)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+    list(APPEND hardening_flags -fcf-protection)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    list(APPEND hardening_flags -mbranch-protection=standard)
+endif()
+foreach(flag IN LISTS hardening_flags)
     string(MAKE_C_IDENTIFIER "displaytest_has${flag}" known)
     check_cxx_compiler_flag(${flag} ${known})
     if(${known})

@@ -5,6 +5,7 @@
 #include "runtime/Host.h"
 #include "runtime/TouchGesture.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,7 @@ struct ExitReport {
 
 // Runs one form on one host: builds the window, raises Load before the window is first
 // shown, then hands over events one at a time and presents a frame once the events at hand
-// are handled, if they changed what is on the screen.
+// are handled, if they changed what is on the screen and the host can take it.
 class Application {
 public:
     using Clock = Host::Clock;
@@ -35,9 +36,9 @@ public:
     // not be opened. A RuntimeError raised by Load propagates.
     [[nodiscard]] std::optional<std::string> Start();
 
-    // Handles one event to its end, and presents what changed unless the host has another
-    // event waiting. Returns false once the program has ended; a RuntimeError raised by a
-    // handler propagates.
+    // Handles one event to its end, and presents what changed once no other event is at hand
+    // and the host can take a frame. Returns false once the program has ended; a RuntimeError
+    // raised by a handler propagates.
     bool Handle(const Event& event);
 
     [[nodiscard]] bool Ended() const { return ended_; }
@@ -48,7 +49,7 @@ public:
 
 private:
     void Dispatch(const Event& event);
-    void PresentIfChanged();
+    void PresentIfDue();
     void PresentFrame();
 
     Form& form_;
@@ -58,7 +59,8 @@ private:
     bool ended_ = false;
 };
 
-// Start, then events until the program ends or fails.
-[[nodiscard]] ExitReport Run(Form& form, Host& host);
+// Start, then events until the program ends or fails. shown, if given, is called once the window
+// is shown with its first frame, before the first event.
+[[nodiscard]] ExitReport Run(Form& form, Host& host, const std::function<void()>& shown = {});
 
 }

@@ -28,6 +28,7 @@ struct Event {
         TouchUp,        // touch: a finger left the screen
         TouchCancel,    // the platform took every touch in progress for itself
         TimerDue,       // the deadline given to Host::WaitEventUntil passed with no event
+        FrameReady,     // the host can take a frame again (Host::FrameCanGo)
     };
 
     Kind kind = Kind::Exposed;

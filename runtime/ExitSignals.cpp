@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>

@@ -244,7 +244,8 @@ void Form::Dispatch(const Event& event)
     case Event::Kind::TouchUp:
     case Event::Kind::TouchCancel:
     case Event::Kind::TimerDue:
-        break; // the Application makes mouse events of them
+    case Event::Kind::FrameReady:
+        break; // the Application makes mouse events of the first, and presents on the last
     }
 }
 

@@ -64,6 +64,8 @@ public:
     void Attach(Host& host);
     void RaiseLoad() { OnLoad(); }
     void Dispatch(const Event& event);
+    // Whether what the form shows changed since the frame last presented (a frame is owed).
+    [[nodiscard]] bool FrameChanged() const { return frameChanged_ && !unloaded_; }
     [[nodiscard]] bool TakeFrameChanged();
     // Writes what the canvas does not show yet: the BackColor's fill and the figures since.
     void Render();

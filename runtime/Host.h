@@ -25,6 +25,11 @@ public:
     // The memory that is presented; an empty canvas while there is no window or the
     // client area has no pixels. Valid until the next Resized event or DestroyWindow.
     [[nodiscard]] virtual Canvas CurrentCanvas() = 0;
+    // Whether a frame presented now goes to the screen at once, `solid` when it is of one colour
+    // (PresentSolid). A host that takes one frame at a time answers false while the last is not
+    // yet shown or no buffer is free, and delivers a FrameReady event once one can go again. The
+    // runtime presents only when this holds.
+    [[nodiscard]] virtual bool FrameCanGo(bool /*solid*/) { return true; }
     // Puts the canvas on the screen.
     virtual void Present() = 0;
     // Puts a frame of `pixel` alone on the screen. `canvas` has not been written: the form
@@ -50,9 +55,10 @@ public:
     // while a finger is held on a touch screen. A host that has no touch input need not wait
     // with a limit: by default the deadline is not kept.
     [[nodiscard]] virtual Event WaitEventUntil(Clock::time_point /*deadline*/) { return WaitEvent(); }
-    // Whether WaitEvent has another event at hand without blocking. The runtime presents once
-    // none is left, so that a burst of input costs one frame and not one an event. A host that
-    // cannot tell cheaply answers false: every event is then presented as it comes.
+    // Whether WaitEvent has another event at hand without blocking: one it will return, not
+    // merely input it will read and drop. The runtime presents once none is left, so that a
+    // burst of input costs one frame and not one an event. A host that cannot tell cheaply
+    // answers false: every event is then presented as it comes.
     [[nodiscard]] virtual bool EventWaiting() { return false; }
 };
 

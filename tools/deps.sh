@@ -3,24 +3,35 @@
 # Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops ...
 set -euo pipefail
 
+# What differs between Debian releases: the wlr protocol files came with wayland-protocols' Rust
+# crate up to Debian 12, and have a package of their own from Debian 13 on.
+version_id=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+if [[ "$version_id" =~ ^[0-9]+$ && "$version_id" -le 12 ]]; then
+    wlr_protocols=librust-wayland-protocols-dev
+else
+    wlr_protocols=librust-wayland-protocols-wlr-dev
+fi
+
 build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
-                libwayland-dev wayland-protocols libdrm-dev libseat-dev
-                libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+                libwayland-dev wayland-protocols libdrm-dev libseat-dev libdbus-1-dev
+                libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev
+                libxcb-screensaver0-dev libxcb-xinput-dev)
 packages=()
 for task in "$@"; do
     case "$task" in
         build)   packages+=("${build_packages[@]}") ;;
-        test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev
-                            libxfixes-dev libxrandr-dev valgrind xkb-data
+        test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev libxss-dev libxi-dev
+                            libxfixes-dev libxrandr-dev libxcomposite-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
-                            sway wtype librust-wayland-protocols-dev kwin-wayland
+                            sway swayidle udev wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
-                            gnome-shell libglib2.0-bin weston) ;;
+                            gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
+                            gnome-session-bin gnome-settings-daemon xscreensaver) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
-        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev
-                            python3 libxkbcommon-dev sway librust-wayland-protocols-dev wayland-protocols) ;;
+        bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev libxdamage-dev
+                            python3 libxkbcommon-dev sway "$wlr_protocols" wayland-protocols) ;;
         # What the package target needs to build the .deb (its first line), then what the
         # package tests check it with, down to a fresh Debian root made with debootstrap.
         package) packages+=("${build_packages[@]}" dpkg-dev file binutils
@@ -30,7 +41,10 @@ for task in "$@"; do
         # The X11 desktops the real-window tests run the program under, each on its own Xvfb;
         # Xorg's dummy driver gives two outputs with a CRTC each.
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
-                             awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils) ;;
+                             awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+                             marco mate-settings-daemon-common metacity compiz-core compiz-plugins
+                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad
+                             tigervnc-standalone-server) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done

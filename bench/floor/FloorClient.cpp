@@ -1,7 +1,9 @@
 // The floor of the end-to-end measure: about the least an X client can do to show the test's
-// screens. One window over the whole screen with no pointer image, the five solid screens
-// filled by the X server (XFillRectangle), the pattern written into a shared-memory image and
-// put with one XShmPutImage; Space or a left press steps on, Escape or a right press ends it.
+// screens. One override-redirect window over the whole screen with no pointer image, its
+// shared-memory image made at start, red filled as soon as the window is mapped (no wait for
+// its first Expose), the five solid screens filled by the X server (XFillRectangle), the
+// pattern written into the image on its first visit and put with one XShmPutImage; Space or a
+// left press steps on, Escape or a right press ends it.
 // No toolkit, no window manager hints, no checks beyond what it needs to run on the bench's
 // own Xvfb: it is a yardstick, not a product.
 
@@ -82,10 +84,15 @@ int main()
     const Cursor blank = BlankCursor(display, window);
     XDefineCursor(display, window, blank);
     const GC gc = XCreateGC(display, window, 0, nullptr);
+    SharedImage shared;
+    if (!MakeSharedImage(display, screen, width, height, shared)) {
+        std::fprintf(stderr, "displaytest_floor: no MIT-SHM image\n");
+        return 1;
+    }
     XMapRaised(display, window);
 
-    SharedImage shared;
     std::vector<std::uint32_t> row;
+    bool patternDrawn = false;
     std::size_t position = 0;
     auto draw = [&] {
         const model::RingScreen& shown = model::ring[position];
@@ -95,11 +102,8 @@ int main()
             return;
         }
         // Drawn into the shared image on the first visit; the screen's size never changes here.
-        if (!shared.image) {
-            if (!MakeSharedImage(display, screen, width, height, shared)) {
-                std::fprintf(stderr, "displaytest_floor: no MIT-SHM image\n");
-                std::exit(1);
-            }
+        if (!patternDrawn) {
+            patternDrawn = true;
             const model::ExpectedScreen pattern = model::ExpectedScreen::Pattern({ width, height });
             for (int y = 0; y < height; ++y) {
                 pattern.Row(y, width, format, row);
@@ -111,6 +115,9 @@ int main()
             static_cast<unsigned>(height), False);
     };
 
+    // An override-redirect window is mapped as the server takes the request: drawn on at once.
+    draw();
+    XFlush(display);
     for (bool running = true; running;) {
         XEvent event;
         XNextEvent(display, &event);
@@ -135,10 +142,8 @@ int main()
     // The window goes first; the shared image only after, when it costs the user nothing.
     XDestroyWindow(display, window);
     XFlush(display);
-    if (shared.image) {
-        XShmDetach(display, &shared.segment);
-        shmdt(shared.segment.shmaddr);
-    }
+    XShmDetach(display, &shared.segment);
+    shmdt(shared.segment.shmaddr);
     XCloseDisplay(display);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The floor of the Wayland end-to-end measure: about the least a Wayland client can do to show
 // the test's screens. One full-screen xdg toplevel, two wl_shm buffers of the output's device
 // size (the configured size times the output's whole scale), each screen written into a free
-// one: the solid screens word by word, the pattern copied from a copy drawn once per size.
+// one: the solid screens word by word, the pattern drawn row by row. A configure that keeps the
+// size is answered with a commit alone.
 // Space or a left press steps on, Escape or a right press ends it, the pointer is hidden on
 // every enter. It reads every event waiting before it draws, and draws the newest screen once;
 // when both buffers are held it draws nothing, and puts the newest screen up as soon as one
@@ -56,7 +57,7 @@ struct Floor {
     Buffer buffers[2];
     void* memory = nullptr;
     std::size_t memoryBytes = 0;
-    std::vector<std::uint32_t> pattern;
+    std::vector<std::uint32_t> row; // one row of the pattern
 };
 
 const runtime::PixelFormat xrgb {}; // XRGB8888: red at 16, green at 8, blue at 0
@@ -97,7 +98,6 @@ void MakeBuffers(Floor& floor)
     }
     wl_shm_pool_destroy(pool);
     close(fd);
-    floor.pattern.clear();
 }
 
 // Puts the current screen up if a buffer is free; otherwise it stays due.
@@ -114,16 +114,14 @@ void Show(Floor& floor)
     const std::size_t count = static_cast<std::size_t>(floor.width) * static_cast<std::size_t>(floor.height);
     const model::RingScreen& screen = model::ring[floor.position];
     if (screen.pattern) {
-        if (floor.pattern.empty()) {
-            const model::ExpectedScreen drawn = model::ExpectedScreen::Pattern({ floor.width, floor.height });
-            std::vector<std::uint32_t> row;
-            floor.pattern.reserve(count);
-            for (int y = 0; y < floor.height; ++y) {
-                drawn.Row(y, floor.width, xrgb, row);
-                floor.pattern.insert(floor.pattern.end(), row.begin(), row.end());
-            }
+        // Drawn straight into the buffer, row by row: no frame-sized memory besides the buffers.
+        const model::ExpectedScreen drawn = model::ExpectedScreen::Pattern({ floor.width, floor.height });
+        std::vector<std::uint32_t>& row = floor.row;
+        for (int y = 0; y < floor.height; ++y) {
+            drawn.Row(y, floor.width, xrgb, row);
+            std::memcpy(free->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(floor.width), row.data(),
+                static_cast<std::size_t>(floor.width) * 4);
         }
-        std::memcpy(free->pixels, floor.pattern.data(), count * 4);
     } else {
         std::fill_n(free->pixels, count, 0xFF000000u | xrgb.Encode(screen.ground));
     }
@@ -167,13 +165,20 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial)
     const int height = sized ? floor.configuredHeight * floor.scale : floor.modeHeight;
     if (width <= 0 || height <= 0)
         Fail("neither the compositor nor the output gave a size");
+    const bool shownAlready = floor.configured;
     floor.configured = true;
     if (width != floor.width || height != floor.height) {
         floor.width = width;
         floor.height = height;
         MakeBuffers(floor);
+        floor.dirty = true;
+    } else if (shownAlready) {
+        // The frame up is of the size asked for: the configure is answered at once, with no new
+        // frame (sway applies a full-screen change once the window commits after acknowledging it).
+        wl_surface_commit(floor.surface);
+    } else {
+        floor.dirty = true;
     }
-    floor.dirty = true;
 }
 const xdg_surface_listener surfaceListener { .configure = OnSurfaceConfigure };
 

@@ -5,22 +5,25 @@
 //
 // "On the screen" means in the output as sway composed it, read back through wlr-screencopy:
 // every device pixel of the whole output is compared with the model for each screen that
-// counts. A time is taken when a copy that shows the screen comes back, so it includes sway's
-// composition of that frame and the whole copy; what a copy alone costs at each size is
-// measured on the bare desktop and printed beside the figures (subtract it to compare with a
-// display's own scan-out; the headless output has none). Keys come from one virtual keyboard
-// that stays plugged in.
+// counts. Start-up and Space are timed to the frame that first showed the screen, by sway's own
+// time for that frame (FrameWatch: every frame composed is copied, the next copy asked for
+// while the last is compared), so they include neither a copy's own cost nor the wait for a
+// copy asked for after the screen came; what a copy alone costs is still printed. Start-up runs
+// from just before the fork (through setpriv's exec, the same for both programs) to that
+// frame; Escape from the key sent to the process gone (its pidfd readable). Keys come from one
+// virtual keyboard that stays plugged in.
 //
 // The burst: 100,000 Space press/release pairs sent as fast as sway takes them. Afterwards the
 // screen must be the one the count of presses says (once it stops changing), and Escape must
 // end the program with status 0; the time Escape takes, the program's CPU and sway's CPU over
 // the burst are printed.
 //
-// Usage: displaytest_wayland_endtoend [--outputs 1920x1080@1,2560x1600@2,3840x2160@1] [--startups 7]
+// Usage: displaytest_wayland_endtoend [--outputs 1920x1080@1,1920x1080@2,3840x2160@1,3840x2160@2] [--startups 11]
 //                                     [--advances 60] [--idle-seconds 5] [--burst 100000]
 #include "bench/ProcessStats.h"
 #include "bench/ProgramRun.h"
 #include "bench/Statistics.h"
+#include "bench/wayland/FrameWatch.h"
 #include "harness/ExpectedScreens.h"
 #include "harness/KeyboardDevice.h"
 #include "harness/ProgramOnSway.h"
@@ -28,6 +31,9 @@
 #include "support/ScreenRing.h"
 
 #include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,8 +58,9 @@ constexpr int refreshHz = 1000;
 constexpr milliseconds settledFor { 1'000 };
 
 struct Options {
-    std::vector<OutputSetup> outputs { { { 1920, 1080 }, "1" }, { { 2560, 1600 }, "2" }, { { 3840, 2160 }, "1" } };
-    int startups = 7;
+    std::vector<OutputSetup> outputs { { { 1920, 1080 }, "1" }, { { 1920, 1080 }, "2" }, { { 3840, 2160 }, "1" },
+        { { 3840, 2160 }, "2" } };
+    int startups = 11;
     int advances = 60;
     int idleSeconds = 5;
     long burst = 100'000;
@@ -61,9 +68,12 @@ struct Options {
 
 struct Figures {
     std::vector<double> startupMs;
+    std::vector<double> escapeMs;
     std::vector<double> advanceMs;
     std::vector<double> patternMs; // the advances among them that showed the pattern
     bench::CpuTime idle;
+    long peakAfterRedKib = 0;    // once red is up
+    long peakAfterSolidsKib = 0; // once every solid screen has been shown, before the pattern
     long peakKib = 0;
     int frameMappings = 0;
     double cpuPerAdvanceMs = 0;
@@ -114,6 +124,7 @@ struct Stage {
         , capture(sway.SocketPath())
         , keyboard(sway.SocketPath())
         , device(output.mode)
+        , watch(sway.SocketPath(), output.mode.width, output.mode.height)
     {
         if (auto ready = wayland_test::WaitForOutputs(sway, capture); !ready)
             throw std::runtime_error(ready.message());
@@ -157,9 +168,10 @@ struct Stage {
 
     double Advance(bench::ProgramRun& program, const std::string& name, long advances)
     {
+        watch.Arm();
         const auto pressed = Clock::now();
         keyboard.Press(KEY_SPACE);
-        const auto shown = WaitFor(ScreenAfter(advances, device));
+        const auto shown = watch.Wait(model::ScreenAfter(advances), patience);
         keyboard.Release(KEY_SPACE);
         if (!shown)
             throw std::runtime_error(name + " did not show the next screen after Space; " + program.Output());
@@ -176,22 +188,38 @@ struct Stage {
     OutputCapture capture;
     wayland_test::KeyboardDevice keyboard;
     ScreenSize device;
+    bench::FrameWatch watch;
 };
 
 // One start-up, to every device pixel red; the program is left running.
 std::unique_ptr<bench::ProgramRun> StartOnce(Stage& stage, const Program& program, Figures& figures)
 {
+    stage.watch.Arm();
     const auto started = Clock::now();
     auto run = stage.Start(program);
-    const auto shown = stage.WaitFor(ScreenAfter(0, stage.device));
+    const auto shown = stage.watch.Wait(model::ScreenAfter(0), patience);
     if (!shown)
         throw std::runtime_error(program.name + " did not show red on every device pixel; " + run->Output());
     figures.startupMs.push_back(bench::Milliseconds(*shown - started));
     return run;
 }
 
-void StopAndClear(Stage& stage, std::unique_ptr<bench::ProgramRun>& run)
+// Escape, timed to the process gone; then the output bare again.
+void EscapeAndClear(Stage& stage, std::unique_ptr<bench::ProgramRun>& run, Figures& figures)
 {
+    const int gone = static_cast<int>(syscall(SYS_pidfd_open, run->Pid(), 0));
+    if (gone < 0)
+        throw std::runtime_error("pidfd_open failed");
+    const auto pressed = Clock::now();
+    stage.keyboard.Press(KEY_ESC);
+    pollfd ended { gone, POLLIN, 0 };
+    const bool endedInTime = poll(&ended, 1, static_cast<int>(patience.count())) == 1;
+    const auto endedAt = Clock::now();
+    stage.keyboard.Release(KEY_ESC);
+    close(gone);
+    if (!endedInTime)
+        throw std::runtime_error("a program did not end on Escape; " + run->Output());
+    figures.escapeMs.push_back(bench::Milliseconds(endedAt - pressed));
     run->Stop();
     run.reset();
     stage.WaitUntilBare();
@@ -203,9 +231,12 @@ void MeasureRunning(Stage& stage, const Program& program, const Options& options
     Figures ignored;
     auto run = StartOnce(stage, program, ignored);
     figures.idle = bench::IdleCpuTime(run->Pid(), std::chrono::seconds(options.idleSeconds));
+    figures.peakAfterRedKib = bench::PeakResidentKib(run->Pid());
 
     long advances = 0;
     for (std::size_t screen = 1; screen <= model::ring.size(); ++screen) {
+        if (model::ScreenAfter(advances + 1).pattern)
+            figures.peakAfterSolidsKib = bench::PeakResidentKib(run->Pid());
         ++advances;
         stage.keyboard.Press(KEY_SPACE);
         stage.keyboard.Release(KEY_SPACE);
@@ -301,6 +332,8 @@ struct Result {
     Figures floor;
     Likeness oursLikeness;
     Likeness floorLikeness;
+    long watchFrames = 0;
+    long watchLate = 0;
 };
 
 // Start-ups alternate between the two programs, then each is measured running, in turn.
@@ -311,12 +344,15 @@ void Measure(Stage& stage, const Program& ours, const Program& floor, const Opti
         // Each pair in the other order from the one before, so that neither always goes first.
         for (int turn = 0; turn < 2; ++turn) {
             const bool isOurs = (turn == 0) == (i % 2 == 0);
-            auto run = StartOnce(stage, isOurs ? ours : floor, isOurs ? result.ours : result.floor);
-            StopAndClear(stage, run);
+            Figures& figures = isOurs ? result.ours : result.floor;
+            auto run = StartOnce(stage, isOurs ? ours : floor, figures);
+            EscapeAndClear(stage, run, figures);
         }
     }
     MeasureRunning(stage, ours, options, result.ours, result.oursLikeness);
     MeasureRunning(stage, floor, options, result.floor, result.floorLikeness);
+    result.watchFrames = stage.watch.Frames();
+    result.watchLate = stage.watch.Late();
 }
 
 void PrintHeader() { std::printf("%-14s %-42s %14s %14s %9s\n", "output", "measure", "displaytest", "floor", "ratio"); }
@@ -339,6 +375,7 @@ void PrintFigureRows(const std::string& size, const Figures& ours, const Figures
     const double tick = bench::MillisecondsPerTick();
     PrintRow(size, "start-up to every pixel red, median", Median(ours.startupMs), Median(floor.startupMs), "ms", 1);
     PrintRow(size, "start-up to every pixel red, worst", Worst(ours.startupMs), Worst(floor.startupMs), "ms", 1);
+    PrintRow(size, "Escape to the process gone, median", Median(ours.escapeMs), Median(floor.escapeMs), "ms", 2);
     PrintRow(size, "Space to next screen, median", Median(ours.advanceMs), Median(floor.advanceMs), "ms", 2);
     PrintRow(size, "Space to next screen, worst", Worst(ours.advanceMs), Worst(floor.advanceMs), "ms", 2);
     if (!ours.patternMs.empty() && !floor.patternMs.empty()) {
@@ -353,7 +390,11 @@ void PrintFigureRows(const std::string& size, const Figures& ours, const Figures
         static_cast<double>(floor.idle.nanoseconds) / 1e6, "ms", 3);
     PrintRow(size, "idle CPU (/proc/PID/stat utime+stime)", static_cast<double>(ours.idle.ticks) * tick,
         static_cast<double>(floor.idle.ticks) * tick, "ms", 0);
-    PrintRow(size, "peak resident memory (VmHWM)", static_cast<double>(ours.peakKib) / 1024,
+    PrintRow(size, "peak resident memory, red shown", static_cast<double>(ours.peakAfterRedKib) / 1024,
+        static_cast<double>(floor.peakAfterRedKib) / 1024, "MiB", 1);
+    PrintRow(size, "  every solid screen shown", static_cast<double>(ours.peakAfterSolidsKib) / 1024,
+        static_cast<double>(floor.peakAfterSolidsKib) / 1024, "MiB", 1);
+    PrintRow(size, "  the whole ring and the advances", static_cast<double>(ours.peakKib) / 1024,
         static_cast<double>(floor.peakKib) / 1024, "MiB", 1);
     PrintRow(size, "mappings holding a whole frame", ours.frameMappings, floor.frameMappings, "", 0);
     PrintRow(size, "burst: sending it", ours.burstSendMs, floor.burstSendMs, "ms", 0);
@@ -366,15 +407,18 @@ void PrintFigureRows(const std::string& size, const Figures& ours, const Figures
 void PrintTable(const Options& options, const std::vector<Result>& results)
 {
     std::printf("\nEnd to end on headless sway: displaytest beside the bench's bare wl_shm client (the floor)\n");
-    std::printf("(start-up: %d runs from exec each, alternated; Space: %d advances; idle: %d s with no input;\n"
-                " burst: %ld Space press/release pairs; ratio displaytest/floor; every time includes one whole\n"
-                " copy of the output, whose own cost is given per size)\n\n",
+    std::printf("(start-up: %d runs from exec each, alternated, each ended by Escape; Space: %d advances;\n"
+                " idle: %d s with no input; burst: %ld Space press/release pairs; ratio displaytest/floor;\n"
+                " start-up and Space timed to the frame that showed the screen, by sway's clock; peak\n"
+                " memory is VmHWM)\n\n",
         options.startups, options.advances, options.idleSeconds, options.burst);
     PrintHeader();
     for (const Result& result : results) {
         const std::string name = Describe(result.output.mode) + "@" + result.output.scale;
         std::printf("%-14s %-42s %11.2f ms (median of %zu, worst %.2f ms)\n", name.c_str(),
             "one copy of the whole output, alone", Median(result.copyMs), result.copyMs.size(), Worst(result.copyMs));
+        std::printf("%-14s %-42s %ld of %ld\n", name.c_str(), "frames timed by a late copy (no new frame)",
+            result.watchLate, result.watchFrames);
         PrintFigureRows(name, result.ours, result.floor);
         PrintRow(name, "screens unlike the model (of 6)", result.oursLikeness.screensUnlike,
             result.floorLikeness.screensUnlike, "", 0);
@@ -439,7 +483,7 @@ int main(int argc, char** argv)
         for (const OutputSetup& output : options.outputs) {
             std::fprintf(stderr, "measuring at %s scale %s ...\n", Describe(output.mode).c_str(), output.scale.c_str());
             Stage stage(output);
-            Result result { output, {}, {}, {}, {}, {} };
+            Result result { output, {}, {}, {}, {}, {}, 0, 0 };
             Measure(stage, displaytest, floor, options, result);
             results.push_back(std::move(result));
         }

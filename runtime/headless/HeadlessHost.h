@@ -82,12 +82,16 @@ public:
     // keep the time themselves.
     Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override { return !queued_.empty(); }
+    // While held, no frame can go, as on a display still showing the last one.
+    void HoldFrames(bool held) { framesHeld_ = held; }
+    bool FrameCanGo(bool /*solid*/) override { return !framesHeld_; }
 
 private:
     void AddCanvas(int width, int height);
     void Record(HostCall call);
 
     HeadlessOptions options_;
+    bool framesHeld_ = false;
     // The form's canvas first, then those of resizes it has not taken yet, newest last.
     std::vector<std::unique_ptr<CanvasMemory>> canvases_;
     std::deque<Event> queued_;

@@ -1,5 +1,7 @@
 #include "runtime/kms/DumbBuffer.h"
 
+#include "runtime/ErrorText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <drm_fourcc.h>
@@ -11,7 +13,7 @@ namespace runtime {
 
 namespace {
 
-std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Failure(const char* what) { return std::string(what) + ": " + ErrnoText(errno); }
 
 }
 

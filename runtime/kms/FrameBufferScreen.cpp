@@ -1,5 +1,6 @@
 #include "runtime/kms/FrameBufferScreen.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/PixelPack.h"
 #include "runtime/Twips.h"
 #include "runtime/kms/ConsoleDevice.h"
@@ -36,7 +37,7 @@ std::optional<OpenFailure> FrameBufferScreen::Open(SeatAccess& seat)
             return OpenFailure { .reason = "the console has no graphics device", .absent = true };
         const bool refused = errno == EACCES || errno == EPERM;
         return OpenFailure { .reason = refused ? std::string("permission denied on the graphics device")
-                                               : std::string("cannot open the frame buffer: ") + std::strerror(errno),
+                                               : std::string("cannot open the frame buffer: ") + ErrnoText(errno),
             .refused = refused };
     }
     device_ = *device;
@@ -48,7 +49,7 @@ std::optional<OpenFailure> FrameBufferScreen::Open(SeatAccess& seat)
     fb_var_screeninfo variable {};
     fb_fix_screeninfo fixed {};
     if (ioctl(device_.fd, FBIOGET_VSCREENINFO, &variable) != 0 || ioctl(device_.fd, FBIOGET_FSCREENINFO, &fixed) != 0) {
-        const std::string reason = std::string("cannot read the frame buffer's format: ") + std::strerror(errno);
+        const std::string reason = std::string("cannot read the frame buffer's format: ") + ErrnoText(errno);
         Close();
         return OpenFailure { .reason = reason };
     }
@@ -60,7 +61,7 @@ std::optional<OpenFailure> FrameBufferScreen::Open(SeatAccess& seat)
     }
     void* memory = mmap(nullptr, layout->memoryBytes, PROT_READ | PROT_WRITE, MAP_SHARED, device_.fd, 0);
     if (memory == MAP_FAILED) {
-        const std::string reason = std::string("the frame buffer cannot be mapped: ") + std::strerror(errno);
+        const std::string reason = std::string("the frame buffer cannot be mapped: ") + ErrnoText(errno);
         Close();
         return OpenFailure { .reason = reason };
     }

@@ -1,5 +1,6 @@
 #include "runtime/kms/KmsHost.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/kms/FrameBufferScreen.h"
@@ -237,7 +238,7 @@ void KmsHost::Gather(int timeout)
     inputs_.AppendPollFds(fds_);
     const int ready = poll(fds_.data(), fds_.size(), timeout);
     if (ready < 0 && errno != EINTR)
-        throw RuntimeError("waiting for events", std::strerror(errno));
+        throw RuntimeError("waiting for events", ErrnoText(errno));
     if (ready <= 0)
         return;
     if (fds_[0].revents && TakeExitSignals())

@@ -1,5 +1,6 @@
 #include "runtime/kms/KmsScreen.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/Twips.h"
 #include "runtime/kms/ConsoleDevice.h"
 #include "runtime/kms/ConsoleRestore.h"
@@ -214,7 +215,7 @@ float KmsScreen::TwipsPerPixel() const { return TwipsPerPixelOf(mode_.hdisplay, 
 std::optional<std::string> KmsScreen::Show()
 {
     if (drmModeSetCrtc(device_.fd, crtc_, buffer_->FramebufferId(), 0, 0, &connector_, 1, &mode_) != 0)
-        return std::string("the graphics device cannot show the frame: ") + std::strerror(errno);
+        return std::string("the graphics device cannot show the frame: ") + ErrnoText(errno);
     shown_ = true;
     retired_.clear();
     return std::nullopt;

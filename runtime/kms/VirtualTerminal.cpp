@@ -1,5 +1,6 @@
 #include "runtime/kms/VirtualTerminal.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/kms/ConsoleKeyboardMode.h"
 #include "runtime/kms/ConsoleRestore.h"
 
@@ -109,23 +110,23 @@ std::optional<std::string> VirtualTerminal::Take()
 {
     int found = 0;
     if (ioctl(fd_, KDGKBMODE, &found) != 0)
-        return std::string("cannot read the console's keyboard mode: ") + std::strerror(errno);
+        return std::string("cannot read the console's keyboard mode: ") + ErrnoText(errno);
     if (!WatchSwitchSignals())
-        return std::string("cannot watch the console's switching: ") + std::strerror(errno);
+        return std::string("cannot watch the console's switching: ") + ErrnoText(errno);
 
     // Armed first: from here on any exit gives the console back.
     ArmConsoleRestore(fd_, number_, KeyboardModeToGiveBack(found));
     taken_ = true;
     if (ioctl(fd_, KDSKBMODE, K_OFF) != 0)
-        return std::string("cannot turn the console's keyboard off: ") + std::strerror(errno);
+        return std::string("cannot turn the console's keyboard off: ") + ErrnoText(errno);
     if (ioctl(fd_, KDSETMODE, KD_GRAPHICS) != 0)
-        return std::string("cannot put the console in graphics mode: ") + std::strerror(errno);
+        return std::string("cannot put the console in graphics mode: ") + ErrnoText(errno);
     vt_mode mode {};
     mode.mode = VT_PROCESS;
     mode.relsig = leaveSignal;
     mode.acqsig = returnSignal;
     if (ioctl(fd_, VT_SETMODE, &mode) != 0)
-        return std::string("cannot take the console's switching: ") + std::strerror(errno);
+        return std::string("cannot take the console's switching: ") + ErrnoText(errno);
     return std::nullopt;
 }
 

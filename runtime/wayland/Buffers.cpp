@@ -1,5 +1,6 @@
 #include "runtime/wayland/Buffers.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/PixelFill.h"
 #include "runtime/RuntimeError.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr const char* making = "making the window's frames";
 
-[[noreturn]] void RaiseErrno(const char* operation) { throw RuntimeError(operation, std::strerror(errno)); }
+[[noreturn]] void RaiseErrno(const char* operation) { throw RuntimeError(operation, ErrnoText(errno)); }
 
 std::size_t WholePages(std::size_t bytes)
 {

@@ -1,6 +1,7 @@
 #include "runtime/wayland/Globals.h"
 
 #include "fractional-scale-v1-client.h"
+#include "idle-inhibit-unstable-v1-client.h"
 #include "single-pixel-buffer-v1-client.h"
 #include "viewporter-client.h"
 #include "xdg-output-unstable-v1-client.h"
@@ -48,6 +49,8 @@ Globals::Globals(wl_display* display, Listener listener)
 Globals::~Globals()
 {
     outputs_.clear();
+    if (idleInhibit)
+        zwp_idle_inhibit_manager_v1_destroy(idleInhibit);
     if (outputManager)
         zxdg_output_manager_v1_destroy(outputManager);
     if (singlePixel)
@@ -99,6 +102,9 @@ void Globals::OnGlobal(
         self.outputManager = Bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, version, 3);
         for (const auto& output : self.outputs_)
             output->WatchLogicalSize(self.outputManager);
+    } else if (is(zwp_idle_inhibit_manager_v1_interface) && !self.idleInhibit) {
+        self.idleInhibit
+            = Bind<zwp_idle_inhibit_manager_v1>(registry, name, zwp_idle_inhibit_manager_v1_interface, version, 1);
     } else if (is(wl_output_interface)) {
         std::uint32_t bound = 0;
         auto* handle = Bind<wl_output>(registry, name, wl_output_interface, version, 4, &bound);

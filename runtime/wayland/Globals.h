@@ -18,6 +18,7 @@ struct wp_single_pixel_buffer_manager_v1;
 struct wp_viewporter;
 struct xdg_wm_base;
 struct xdg_wm_base_listener;
+struct zwp_idle_inhibit_manager_v1;
 struct zxdg_output_manager_v1;
 
 namespace runtime::wayland {
@@ -46,6 +47,7 @@ public:
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     wp_single_pixel_buffer_manager_v1* singlePixel = nullptr;
     zxdg_output_manager_v1* outputManager = nullptr;
+    zwp_idle_inhibit_manager_v1* idleInhibit = nullptr; // not offered by every compositor
 
     [[nodiscard]] const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
     [[nodiscard]] const Output* FindOutput(const wl_output* handle) const;

@@ -1,5 +1,6 @@
 #include "runtime/wayland/KeyRepeat.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/RuntimeError.h"
 
 #include <sys/timerfd.h>
@@ -25,7 +26,7 @@ KeyRepeat::KeyRepeat()
     : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
     if (fd_ < 0)
-        throw RuntimeError("making the key repeat timer", std::strerror(errno));
+        throw RuntimeError("making the key repeat timer", ErrnoText(errno));
 }
 
 KeyRepeat::~KeyRepeat() { close(fd_); }

@@ -26,7 +26,6 @@ public:
         shm_ = shm;
     }
     void SetVisible(bool visible) { visible_ = visible; }
-    [[nodiscard]] bool Visible() const { return visible_; }
     // The arrow is drawn for this many device pixels per surface unit.
     void SetScale(int scale) { wantedScale_ = scale < 1 ? 1 : scale; }
     // Puts the current look on a pointer that entered the window with `serial`.

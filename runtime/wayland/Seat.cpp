@@ -2,6 +2,7 @@
 
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
+#include "runtime/wayland/TouchInput.h"
 #include "runtime/xkb/EvdevButton.h"
 #include "runtime/xkb/KeysymKeyCode.h"
 
@@ -44,6 +45,10 @@ const struct wl_pointer_listener Seat::pointerListener = {
     .axis_stop = OnAxisStop,
     .axis_discrete = OnAxisDiscrete,
     .axis_value120 = OnAxisValue120,
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+    // An event of wl_seat 9, above the version bound: never sent, named for newer headers.
+    .axis_relative_direction = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+#endif
 };
 
 Seat::Seat(wl_seat* seat, std::uint32_t name, std::uint32_t version, const Services& services)
@@ -57,6 +62,7 @@ Seat::Seat(wl_seat* seat, std::uint32_t name, std::uint32_t version, const Servi
 
 Seat::~Seat()
 {
+    touch_.reset();
     ReleasePointer();
     ReleaseKeyboard();
     if (version_ >= WL_SEAT_RELEASE_SINCE_VERSION)
@@ -83,6 +89,11 @@ void Seat::OnCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
     } else if (!pointer && self.pointer_) {
         self.ReleasePointer();
     }
+    const bool touch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
+    if (touch && !self.touch_)
+        self.touch_ = std::make_unique<TouchInput>(seat, self.version_, self.services_.sink);
+    else if (!touch)
+        self.touch_.reset();
     self.capabilitiesSeen_ = true;
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct wl_array;
@@ -22,6 +23,7 @@ namespace runtime::wayland {
 
 class KeyRepeat;
 class PointerCursor;
+class TouchInput;
 
 // Where a seat's input goes.
 class InputSink {
@@ -35,8 +37,8 @@ protected:
     ~InputSink() = default;
 };
 
-// One wl_seat: its keyboard, read through xkbcommon, and its pointer. Either may come and go
-// while the program runs.
+// One wl_seat: its keyboard, read through xkbcommon, its pointer and its touch screen. Each may
+// come and go while the program runs.
 class Seat {
 public:
     struct Services {
@@ -111,6 +113,7 @@ private:
     bool pointerOnWindow_ = false;
     std::uint32_t enterSerial_ = 0;
     PointF pointerAt_;
+    std::unique_ptr<TouchInput> touch_;
 };
 
 }

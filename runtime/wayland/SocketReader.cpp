@@ -1,5 +1,6 @@
 #include "runtime/wayland/SocketReader.h"
 
+#include "runtime/ErrorText.h"
 #include "runtime/RuntimeError.h"
 
 #include <wayland-client.h>
@@ -65,7 +66,7 @@ SocketReader::SocketReader(wl_display* display)
     if (!ownQueue_ || wakeFd_ < 0 || stopFd_ < 0) {
         const int error = errno;
         Close();
-        throw RuntimeError(starting, std::strerror(error));
+        throw RuntimeError(starting, ErrnoText(error));
     }
     // Every signal stays with the program's own thread (the exit signals are read from a
     // signalfd there).

@@ -3,10 +3,14 @@
 // decided by SurfaceLayout.
 #include "runtime/wayland/WaylandHost.h"
 
+#include "runtime/DisplayOpening.h"
+#include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
+#include "runtime/wayland/CompositorConnection.h"
 #include "runtime/wayland/Globals.h"
+#include "runtime/wayland/IdleInhibitor.h"
 #include "runtime/wayland/KeyRepeat.h"
 #include "runtime/wayland/PointerCursor.h"
 #include "runtime/wayland/Seat.h"
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +63,13 @@ void KeepLibraryReport(const char* format, va_list arguments)
 
 void DropXkbReport(xkb_context*, xkb_log_level, const char*, va_list) { }
 
+// Milliseconds until the deadline for poll, rounded up so that it never wakes just before it.
+int PollTimeout(Host::Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Host::Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
 }
 
 class Sink final : public InputSink {
@@ -80,13 +92,13 @@ private:
     WaylandHost& host_;
 };
 
-std::unique_ptr<WaylandHost> WaylandHost::Connect(std::string appId)
+std::variant<std::unique_ptr<WaylandHost>, std::string> WaylandHost::Connect(std::string appId)
 {
     wl_log_set_handler_client(KeepLibraryReport);
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
-        return nullptr;
-    return std::unique_ptr<WaylandHost>(new WaylandHost(display, std::move(appId)));
+    CompositorConnect connected = ConnectToCompositor(firstAnswerBound);
+    if (!connected.display)
+        return std::move(connected.error);
+    return std::unique_ptr<WaylandHost>(new WaylandHost(connected.display, std::move(appId)));
 }
 
 WaylandHost::WaylandHost(wl_display* display, std::string appId)
@@ -126,7 +138,7 @@ std::string WaylandHost::ConnectionFailure() const
             + (report.empty() ? std::string() : " (" + report + ")");
     if (error == EPIPE || error == ECONNRESET)
         return "the Wayland compositor closed the connection";
-    return std::string("the connection to the Wayland compositor failed: ") + std::strerror(error ? error : errno);
+    return std::string("the connection to the Wayland compositor failed: ") + ErrnoText(error ? error : errno);
 }
 
 void WaylandHost::RaiseConnectionError(const char* operation) const
@@ -192,37 +204,34 @@ std::optional<std::string> WaylandHost::BuildWindow(const DesignedProperties& pr
     return std::nullopt;
 }
 
+void WaylandHost::ShowWindow()
+{
+    if (window_ && !idleInhibitor_)
+        idleInhibitor_ = std::make_unique<IdleInhibitor>(globals_->idleInhibit, window_->ToplevelSurface());
+}
+
 void WaylandHost::DestroyWindow()
 {
     if (!window_)
         return;
+    idleInhibitor_.reset();
     window_.reset();
     (void)wl_display_flush(display_);
 }
 
 Canvas WaylandHost::CurrentCanvas() { return window_ ? window_->CurrentCanvas() : Canvas {}; }
 
-bool WaylandHost::Flooded()
-{
-    // Input that has come without a pause for this many events is a flood (a stuck or scripted
-    // device): nothing is drawn until it stops, so that every moment goes to reading it, and the
-    // newest state is shown as soon as the loop finds nothing more waiting.
-    constexpr long floodEvents = 64;
-    if (eventsSincePause_ < floodEvents)
-        return false;
-    frameOwedToFlood_ = true;
-    return true;
-}
+bool WaylandHost::FrameCanGo(bool solid) { return window_ && window_->FrameCanGo(solid); }
 
 void WaylandHost::Present()
 {
-    if (window_ && !Flooded())
+    if (window_)
         window_->Present();
 }
 
 void WaylandHost::PresentSolid(const Canvas&, std::uint32_t pixel)
 {
-    if (window_ && !Flooded())
+    if (window_)
         window_->PresentSolid(pixel);
 }
 
@@ -257,14 +266,28 @@ Event WaylandHost::WaitEvent()
         ReadInput(true);
     const Event event = events_.front();
     events_.pop_front();
-    ++eventsSincePause_;
     return event;
+}
+
+Event WaylandHost::WaitEventUntil(Clock::time_point deadline)
+{
+    while (events_.empty()) {
+        if (Clock::now() >= deadline) {
+            ReadInput(false); // what came by the deadline still goes first
+            if (events_.empty())
+                return Event::Of(Event::Kind::TimerDue);
+            break;
+        }
+        ReadInput(true, deadline);
+    }
+    return WaitEvent();
 }
 
 bool WaylandHost::EventWaiting()
 {
-    if (events_.empty())
-        ReadInput(false);
+    // Whatever the reader has read is dispatched first, as long as it keeps finding more: input
+    // that gives no event (a key's release) may be followed at once by input that does.
+    while (events_.empty() && ReadInput(false)) { }
     return !events_.empty();
 }
 
@@ -273,24 +296,24 @@ void WaylandHost::DispatchWhatWasRead(const char* operation)
     if (reader_) {
         reader_->TakeWake();
         if (const int failure = reader_->Failure())
-            throw RuntimeError(operation, std::strerror(failure));
+            throw RuntimeError(operation, ErrnoText(failure));
     }
     if (wl_display_dispatch_pending(display_) < 0)
         RaiseConnectionError(operation);
 }
 
-void WaylandHost::ReadInput(bool block)
+bool WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadline)
 {
     constexpr const char* waiting = "waiting for events";
     if (!reader_) {
         // Only while the window is being made, before anything is drawn.
         if ((block ? wl_display_dispatch(display_) : wl_display_dispatch_pending(display_)) < 0)
             RaiseConnectionError(waiting);
-        return;
+        return false;
     }
     DispatchWhatWasRead(waiting);
     if (!events_.empty())
-        return;
+        return true;
     bool writeLeft = false;
     if (wl_display_flush(display_) < 0) {
         if (errno != EAGAIN)
@@ -311,21 +334,11 @@ void WaylandHost::ReadInput(bool block)
         // The socket itself is only watched here for room to write the rest.
         { writeLeft ? wl_display_get_fd(display_) : -1, POLLOUT, 0 },
     };
-    int ready = poll(watched, std::size(watched), 0);
-    if (ready == 0) {
-        // Nothing waits: any flood is over.
-        eventsSincePause_ = 0;
-        if (std::exchange(frameOwedToFlood_, false)) {
-            Deliver(Event::Of(Event::Kind::Exposed));
-            return;
-        }
-        if (block)
-            ready = poll(watched, std::size(watched), -1);
-    }
+    const int ready = poll(watched, std::size(watched), !block ? 0 : deadline ? PollTimeout(*deadline) : -1);
     if (ready < 0) {
         if (errno == EINTR)
-            return;
-        throw RuntimeError(waiting, std::strerror(errno));
+            return true;
+        throw RuntimeError(waiting, ErrnoText(errno));
     }
     if (watched[0].revents & POLLIN)
         DispatchWhatWasRead(waiting);
@@ -335,6 +348,7 @@ void WaylandHost::ReadInput(bool block)
         if (const auto repeated = repeat_->Take())
             Deliver(*repeated);
     }
+    return ready > 0;
 }
 
 }

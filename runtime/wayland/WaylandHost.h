@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct wl_display;
@@ -13,6 +14,7 @@ struct xkb_context;
 namespace runtime::wayland {
 
 class Globals;
+class IdleInhibitor;
 class KeyRepeat;
 class PointerCursor;
 class Seat;
@@ -22,45 +24,48 @@ class Sink;
 class SocketReader;
 
 // The host on a Wayland compositor, spoken to directly: one full-screen xdg toplevel whose
-// buffers are in the output's device pixels at any scale, input from every seat, and one event
-// loop over the connection, the key repeat timer and the exit signals. Once the window is made,
-// the connection is read on a thread of its own (SocketReader); this thread dispatches every
-// event and runs every handler.
+// drawn frames are in the output's device pixels at any scale (a solid screen is a few pixels
+// the compositor stretches), input from every seat, and one event loop over the connection, the
+// key repeat timer and the exit signals. Once the window is made, the connection is read on a
+// thread of its own (SocketReader); this thread dispatches every event and runs every handler.
 class WaylandHost final : public Host {
 public:
-    // The host on the compositor that WAYLAND_DISPLAY (or its default socket) names; empty when
-    // none answers. `appId` names the desktop entry the window belongs to.
-    [[nodiscard]] static std::unique_ptr<WaylandHost> Connect(std::string appId);
+    // The host on the compositor that WAYLAND_SOCKET, WAYLAND_DISPLAY or its default socket
+    // names, once it has answered (within firstAnswerBound); else why none did, naming what the
+    // user set. `appId` names the desktop entry the window belongs to.
+    [[nodiscard]] static std::variant<std::unique_ptr<WaylandHost>, std::string> Connect(std::string appId);
     // Gives the pointer back, closes the window and the connection, whatever state they were in.
     ~WaylandHost() override;
     WaylandHost(const WaylandHost&) = delete;
     WaylandHost& operator=(const WaylandHost&) = delete;
 
     std::optional<std::string> BuildWindow(const DesignedProperties& properties) override;
-    void ShowWindow() override { }
+    // Keeps the desktop from going idle while the window is up, where the compositor can.
+    void ShowWindow() override;
     void DestroyWindow() override;
     Canvas CurrentCanvas() override;
+    bool FrameCanGo(bool solid) override;
     void Present() override;
     void PresentSolid(const Canvas& canvas, std::uint32_t pixel) override;
     float TwipsPerPixel() const override;
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     Event WaitEvent() override;
+    Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override;
 
 private:
     WaylandHost(wl_display* display, std::string appId);
 
     void Deliver(const Event& event) { events_.push_back(event); }
-    // Whether input floods in, and so a frame is to be passed over (and shown once it stops).
-    [[nodiscard]] bool Flooded();
     void ApplyCursor();
     // Why the connection failed, in words for the program's one line.
     [[nodiscard]] std::string ConnectionFailure() const;
     [[noreturn]] void RaiseConnectionError(const char* operation) const;
     // Takes what the compositor, the key repeat and the signals have to say; waits for it when
-    // `block`, otherwise takes only what is there already.
-    void ReadInput(bool block);
+    // `block` (until `deadline` at the latest, when there is one), otherwise takes only what is
+    // there already. Whether anything was there.
+    bool ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
     // Runs the handlers of every event the reader has read so far.
     void DispatchWhatWasRead(const char* operation);
 
@@ -76,10 +81,9 @@ private:
     std::vector<std::unique_ptr<Seat>> seats_;
     std::unique_ptr<PointerCursor> cursor_;
     std::unique_ptr<Window> window_;
+    std::unique_ptr<IdleInhibitor> idleInhibitor_; // while the window is shown
     std::deque<Event> events_;
     bool pointerVisible_ = true;
-    long eventsSincePause_ = 0;     // events taken since the loop last found nothing waiting
-    bool frameOwedToFlood_ = false; // a frame was passed over while input flooded in
 };
 
 }

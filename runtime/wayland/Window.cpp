@@ -8,6 +8,7 @@
 #include "runtime/wayland/Globals.h"
 #include "runtime/wayland/Output.h"
 #include "runtime/wayland/PresentedSurface.h"
+#include "runtime/wayland/SolidBuffers.h"
 
 #include "fractional-scale-v1-client.h"
 #include "single-pixel-buffer-v1-client.h"
@@ -30,6 +31,11 @@ std::uint32_t Channel32(std::uint32_t pixel, int shift) { return (pixel >> shift
 const struct wl_surface_listener Window::surfaceListener = {
     .enter = OnEnter,
     .leave = OnLeave,
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+    // Events of wl_compositor 6, above the version bound: never sent, named for newer headers.
+    .preferred_buffer_scale = [](void*, wl_surface*, std::int32_t) {},
+    .preferred_buffer_transform = [](void*, wl_surface*, std::uint32_t) {},
+#endif
 };
 
 const struct wp_fractional_scale_v1_listener Window::fractionalListener = {
@@ -92,12 +98,15 @@ Window::~Window()
         wp_fractional_scale_v1_destroy(fractionalScale_);
     surface_.reset();
     frames_.reset();
+    solids_.reset();
 }
 
 bool Window::IsSurface(const wl_surface* surface) const
 {
     return surface == surface_->Surface() || cover_->IsSurface(surface);
 }
+
+wl_surface* Window::ToplevelSurface() const { return surface_->Surface(); }
 
 const Output* Window::CurrentOutput() const
 {
@@ -192,24 +201,38 @@ Canvas Window::CurrentCanvas()
     if (layouts_.Waiting())
         ApplyLayout(true);
     const SurfaceLayout& layout = layouts_.Current();
+    const auto buffersBack = [this] {
+        if (!frameInFlight_)
+            deliver_(Event::Of(Event::Kind::FrameReady));
+    };
+    // The frames' memory is only taken once a frame is drawn: a solid screen does without.
     if (!frames_ || frames_->Width() != layout.bufferWidth || frames_->Height() != layout.bufferHeight) {
         frames_.reset();
         frames_ = std::make_unique<FrameBuffers>(globals_.shm, layout.bufferWidth, layout.bufferHeight);
-        frames_->OnReleased([this] {
-            if (pacer_.BufferReleased(frames_->CanSubmit()))
-                AskForNewestFrame();
-        });
+        frames_->OnReleased(buffersBack);
+    }
+    const int solidWidth = SolidBuffers::SmallSide(layout.bufferWidth);
+    const int solidHeight = SolidBuffers::SmallSide(layout.bufferHeight);
+    if (!SinglePixelBuffers() && surface_->HasViewport()
+        && (!solids_ || solids_->Width() != solidWidth || solids_->Height() != solidHeight)) {
+        solids_.reset();
+        solids_ = std::make_unique<SolidBuffers>(globals_.shm, solidWidth, solidHeight);
+        solids_->OnReleased(buffersBack);
     }
     return { frames_->Canvas(), layout.canvasWidth, layout.canvasHeight, layout.bufferWidth, {} };
 }
 
-bool Window::SolidBuffers() const { return globals_.singlePixel && surface_->HasViewport(); }
+bool Window::SinglePixelBuffers() const { return globals_.singlePixel && surface_->HasViewport(); }
 
-bool Window::MayPresent(bool needsBuffer)
+bool Window::FrameCanGo(bool solid) const
 {
-    if (!frames_)
+    if (!frames_ || frameInFlight_)
         return false;
-    return pacer_.MayPresent(!needsBuffer || frames_->CanSubmit());
+    if (!solid)
+        return frames_->CanSubmit();
+    if (SinglePixelBuffers())
+        return true;
+    return surface_->HasViewport() ? solids_->CanSubmit() : frames_->CanSubmit();
 }
 
 void Window::Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int destinationWidth, int destinationHeight)
@@ -217,12 +240,12 @@ void Window::Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int dest
     PresentedSurface* cover = cover_->Carrier();
     PresentedSurface& carrier = cover ? *cover : *surface_;
     // The next frame goes once the compositor has shown this one: it could show no more anyway,
-    // and a flood of input is read between frames rather than drawn for each event.
+    // and input that comes meanwhile is read rather than drawn for each event.
     if (shown_)
         wl_callback_destroy(shown_);
     shown_ = wl_surface_frame(carrier.Surface());
     wl_callback_add_listener(shown_, &shownListener, this);
-    pacer_.Committed();
+    frameInFlight_ = true;
     carrier.Show(buffer, bufferScale, destinationWidth, destinationHeight, madeForIt);
     if (cover) {
         EmptyToplevelBeneathCover();
@@ -235,7 +258,7 @@ void Window::Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int dest
 
 void Window::EmptyToplevelBeneathCover()
 {
-    if (!toplevelHoldsFrame_ || !SolidBuffers())
+    if (!toplevelHoldsFrame_ || !SinglePixelBuffers())
         return;
     surface_->Show(MakeSolidBuffer(0), 1, geometryWidth_, geometryHeight_, true);
     toplevelHoldsFrame_ = false;
@@ -245,7 +268,7 @@ void Window::AskForNewestFrame() { deliver_(Event::Of(Event::Kind::Exposed)); }
 
 void Window::Present()
 {
-    if (!MayPresent(true))
+    if (!FrameCanGo(false))
         return;
     const SurfaceLayout& layout = layouts_.Current();
     const int destinationWidth = layout.viewportWidth > 0 ? layout.viewportWidth : -1;
@@ -267,17 +290,18 @@ wl_buffer* Window::MakeSolidBuffer(std::uint32_t pixel) const
 
 void Window::PresentSolid(std::uint32_t pixel)
 {
-    if (SolidBuffers()) {
+    if (!FrameCanGo(true))
+        return;
+    const SurfaceLayout& layout = layouts_.Current();
+    if (SinglePixelBuffers()) {
         // One pixel stretched by the compositor over the surface: nothing to write, exact anyway.
-        if (!MayPresent(false))
-            return;
-        const SurfaceLayout& layout = layouts_.Current();
         Commit(MakeSolidBuffer(pixel), true, 1, layout.SurfaceWidth(), layout.SurfaceHeight());
         return;
     }
-    if (!MayPresent(true))
+    if (surface_->HasViewport()) {
+        Commit(solids_->Submit(pixel), false, 1, layout.SurfaceWidth(), layout.SurfaceHeight());
         return;
-    const SurfaceLayout& layout = layouts_.Current();
+    }
     const int destinationWidth = layout.viewportWidth > 0 ? layout.viewportWidth : -1;
     const int destinationHeight = layout.viewportHeight > 0 ? layout.viewportHeight : -1;
     Commit(frames_->SubmitFilled(pixel), false, layout.bufferScale, destinationWidth, destinationHeight);
@@ -338,8 +362,8 @@ void Window::OnShown(void* data, wl_callback* callback, std::uint32_t)
     auto& self = *static_cast<Window*>(data);
     wl_callback_destroy(callback);
     self.shown_ = nullptr;
-    if (self.pacer_.Shown(self.SolidBuffers() || (self.frames_ && self.frames_->CanSubmit())))
-        self.AskForNewestFrame();
+    self.frameInFlight_ = false;
+    self.deliver_(Event::Of(Event::Kind::FrameReady));
 }
 
 }

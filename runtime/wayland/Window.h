@@ -4,7 +4,6 @@
 #include "runtime/DesignedProperties.h"
 #include "runtime/Event.h"
 #include "runtime/Geometry.h"
-#include "runtime/wayland/FramePacer.h"
 #include "runtime/wayland/LayoutChanges.h"
 #include "runtime/wayland/SurfaceLayout.h"
 
@@ -36,17 +35,19 @@ class CoverPopup;
 class FrameBuffers;
 class Globals;
 class Output;
+class SolidBuffers;
 class PresentedSurface;
 
 // The one window: an xdg toplevel whose buffers are laid out in the device pixels of the output
 // it is on. It follows the compositor's configures, the output's scale and size and the scale the
 // compositor prefers, and says when the canvas has to be taken anew. It never waits for the
-// compositor: a frame that cannot go yet (the last one not shown, no buffer free) is owed, and
-// the window asks for the newest state again (an Exposed event) once it can go.
+// compositor: it says whether a frame can go now, and when it can again (a FrameReady event).
 class Window {
 public:
-    // `deliver` receives Resized when the canvas changes, Exposed when the newest state is to be
-    // presented again, and CloseRequested when the compositor asks the window to close.
+    // `deliver` receives Resized when the canvas changes, Exposed when the frames move onto
+    // another surface and the newest state is to be presented again, FrameReady when the
+    // compositor has shown a frame or given a buffer back, and CloseRequested when the
+    // compositor asks the window to close.
     Window(wl_display* display, Globals& globals, const DesignedProperties& properties, const std::string& appId,
         std::function<void(const Event&)> deliver);
     ~Window();
@@ -55,12 +56,18 @@ public:
 
     [[nodiscard]] bool Configured() const { return configured_; }
     [[nodiscard]] bool IsSurface(const wl_surface* surface) const;
+    // The toplevel's own surface (frames may be carried by a popup above it).
+    [[nodiscard]] wl_surface* ToplevelSurface() const;
     [[nodiscard]] PointF DevicePosition(double x, double y) const;
     [[nodiscard]] float TwipsPerPixel() const;
     // Whole device pixels per surface unit, rounded up: the scale for the pointer's arrow.
     [[nodiscard]] int CursorScale() const;
 
     [[nodiscard]] Canvas CurrentCanvas();
+    // Whether a frame (of one colour when `solid`) can be committed now: the last one has been
+    // shown and a buffer is free.
+    [[nodiscard]] bool FrameCanGo(bool solid) const;
+    // Only when FrameCanGo; otherwise nothing is committed.
     void Present();
     void PresentSolid(std::uint32_t pixel);
 
@@ -89,13 +96,12 @@ private:
     // Makes the layout offered last the one drawn for: its configure is acknowledged here, and
     // committed with the next frame when `frameFollows`, at once otherwise.
     void ApplyLayout(bool frameFollows);
-    [[nodiscard]] bool MayPresent(bool needsBuffer);
     // Attaches a frame to the surface that carries frames now, and commits it.
     void Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int destinationWidth, int destinationHeight);
     // Once a popup carries the frames, the toplevel beneath needs none of its own.
     void EmptyToplevelBeneathCover();
     void AskForNewestFrame();
-    [[nodiscard]] bool SolidBuffers() const;
+    [[nodiscard]] bool SinglePixelBuffers() const;
     [[nodiscard]] wl_buffer* MakeSolidBuffer(std::uint32_t pixel) const;
 
     wl_display* display_;
@@ -119,8 +125,9 @@ private:
 
     LayoutChanges layouts_;
     std::unique_ptr<FrameBuffers> frames_;
+    std::unique_ptr<SolidBuffers> solids_; // where solid screens are stretched from a few pixels
     std::unique_ptr<CoverPopup> cover_;
-    FramePacer pacer_;
+    bool frameInFlight_ = false;      // committed, and not yet shown by the compositor
     bool toplevelHoldsFrame_ = false; // a frame in shared memory, not a single pixel
     int geometryWidth_ = 0;           // the window geometry the compositor was told
     int geometryHeight_ = 0;

@@ -2,15 +2,16 @@
 
 namespace runtime {
 
-WindowKind FullScreenWindowKind(std::string_view managerName, bool compositing)
+WindowKind FullScreenWindowKind(const ManagerSeen& manager)
 {
-    if (!compositing)
+    if (manager.runs && !manager.fullScreenState)
+        return WindowKind::Unmanaged;
+    if (manager.compositor != Compositor::TheWindowManager)
         return WindowKind::Managed;
-    // GNOME Shell on X11 is mutter too, under its own name.
-    for (const std::string_view redirectsManaged : { "Mutter", "GNOME Shell", "Xfwm4" })
-        if (managerName == redirectsManaged)
-            return WindowKind::Unmanaged;
-    return WindowKind::Managed;
+    // The one compositing manager that unredirects a managed full-screen window that asks.
+    if (manager.name == "KWin")
+        return WindowKind::Managed;
+    return WindowKind::Unmanaged;
 }
 
 }

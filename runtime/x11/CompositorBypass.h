@@ -5,17 +5,34 @@
 namespace runtime {
 
 // How a full-screen window's pixels get past a compositing manager to the screen. Every manager
-// is asked with _NET_WM_BYPASS_COMPOSITOR; KWin (and picom with --unredir-if-possible) honours it
-// for a managed window. Mutter (GNOME) and xfwm4 (Xfce) advertise the hint but keep a managed
-// window redirected, and fade it in; the one window either leaves to the screen is one it does
-// not manage (override-redirect), which the program then places and focuses itself.
+// is asked with _NET_WM_BYPASS_COMPOSITOR. A compositor of its own beside the window manager
+// (picom with --unredir-if-possible) honours it, and so does KWin for a window it manages. A
+// window manager that composites itself otherwise keeps every window it manages redirected,
+// whatever the window asks, and fades it in or animates its map (mutter, xfwm4, marco, metacity
+// --composite, compiz, Budgie's manager, muffin with two monitors, Enlightenment: each checked
+// with the compositor stopped). The one window such a manager leaves to the screen is one it
+// does not manage (override-redirect), which the program then places and focuses itself.
 enum class WindowKind {
     Managed,
     Unmanaged,
 };
 
-// `managerName`: the _NET_WM_NAME of the window manager's check window; `compositing`: a
-// compositing manager owns the screen's _NET_WM_CM_S selection.
-[[nodiscard]] WindowKind FullScreenWindowKind(std::string_view managerName, bool compositing);
+// A manager that offers no EWMH full screen (xmonad's default configuration speaks no EWMH at
+// all) lays the window out as it lays out any other, tiled inside a border: unmanaged, the window
+// covers its monitor all the same.
+enum class Compositor {
+    None,
+    TheWindowManager, // the compositing selection is held by the window manager's own client
+    AnotherProgram,
+};
+
+struct ManagerSeen {
+    bool runs = false;            // a client redirects the root's map requests
+    bool fullScreenState = false; // and it offers _NET_WM_STATE_FULLSCREEN
+    std::string_view name;        // the _NET_WM_NAME of its check window, when it composites
+    Compositor compositor = Compositor::None;
+};
+
+[[nodiscard]] WindowKind FullScreenWindowKind(const ManagerSeen& manager);
 
 }

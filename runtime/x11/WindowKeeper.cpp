@@ -17,6 +17,10 @@ constexpr int focusCheckLimit = 20;
 // time after which an unanswered ask is followed by the next one.
 constexpr int placementAskLimit = 3;
 constexpr std::chrono::milliseconds placementCheckDelay { 200 };
+// A keyboard grab refused (the manager holds one for a moment, e.g. during a key binding) is
+// asked again after this, so many times.
+constexpr std::chrono::milliseconds keyboardAskDelay { 100 };
+constexpr int keyboardAskLimit = 20;
 
 bool SamePlace(const MonitorArea& monitor, const WindowRequests::PlacementSeen& seen)
 {
@@ -70,6 +74,8 @@ void WindowKeeper::WindowUnmapped()
 {
     mapped_ = false;
     focused_ = false;
+    keyboardHeld_ = false; // a grab ends with the window's being viewable
+    keyboardAskDue_.reset();
 }
 
 void WindowKeeper::WindowDestroyed()
@@ -77,21 +83,29 @@ void WindowKeeper::WindowDestroyed()
     destroyed_ = true;
     mapped_ = false;
     focused_ = false;
+    keyboardHeld_ = false;
     mapAskDue_.reset();
     focusCheckDue_.reset();
     placementCheckDue_.reset();
+    keyboardAskDue_.reset();
 }
 
-void WindowKeeper::FocusCame()
+void WindowKeeper::FocusCame(Clock::time_point now)
 {
     focused_ = true;
     focusChecks_ = 0;
     focusCheckDue_.reset();
+    if (!keyboardHeld_) {
+        keyboardAsks_ = 0;
+        HoldKeyboard(now);
+    }
 }
 
 void WindowKeeper::FocusLeft(Clock::time_point now)
 {
     focused_ = false;
+    // Given to another window (a click on the other monitor): its keys are its own.
+    ReleaseKeyboard();
     // No manager gives this window the focus back (none runs, or the window is not one it
     // manages): it looks itself at once whether anyone took it (a key pressed meanwhile is
     // lost), and again a moment later while the focus is on its way.
@@ -163,12 +177,16 @@ void WindowKeeper::RunDueChecks(Clock::time_point now)
         placementCheckDue_.reset();
         KeepInPlace(now);
     }
+    if (keyboardAskDue_ && *keyboardAskDue_ <= now) {
+        keyboardAskDue_.reset();
+        HoldKeyboard(now);
+    }
 }
 
 int WindowKeeper::MillisecondsToNextCheck(Clock::time_point now) const
 {
     std::optional<Clock::time_point> next;
-    for (const auto& due : { mapAskDue_, focusCheckDue_, placementCheckDue_ })
+    for (const auto& due : { mapAskDue_, focusCheckDue_, placementCheckDue_, keyboardAskDue_ })
         if (due && (!next || *due < *next))
             next = due;
     return next ? MillisecondsUntil(*next, now) : -1;
@@ -178,6 +196,26 @@ void WindowKeeper::TakeFocus()
 {
     if (mapped_ && !destroyed_)
         requests_.TakeFocus();
+}
+
+void WindowKeeper::HoldKeyboard(Clock::time_point now)
+{
+    if (!manager_.besideTheWindow || !mapped_ || destroyed_ || !focused_ || keyboardHeld_)
+        return;
+    keyboardHeld_ = requests_.HoldKeyboard();
+    if (!keyboardHeld_ && keyboardAsks_ < keyboardAskLimit) {
+        ++keyboardAsks_;
+        keyboardAskDue_ = now + keyboardAskDelay;
+    }
+}
+
+void WindowKeeper::ReleaseKeyboard()
+{
+    keyboardAskDue_.reset();
+    if (!keyboardHeld_)
+        return;
+    keyboardHeld_ = false;
+    requests_.ReleaseKeyboard();
 }
 
 void WindowKeeper::TakeFocusIfNobodyHasIt(Clock::time_point now)

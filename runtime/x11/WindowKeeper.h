@@ -19,6 +19,10 @@ public:
     virtual void Map() = 0;
     // Sets the keyboard focus on the window, and asks a window manager to make it the active one.
     virtual void TakeFocus() = 0;
+    // Grabs the keyboard for the window (false: the server refused, another client holds a grab);
+    // or lets it go.
+    [[nodiscard]] virtual bool HoldKeyboard() = 0;
+    virtual void ReleaseKeyboard() = 0;
 
     struct FocusSeen {
         bool someoneActive = false; // the manager names an active window
@@ -54,6 +58,10 @@ public:
     struct Manager {
         bool present = false;            // an EWMH window manager runs
         bool fullscreenMonitors = false; // and it places a full-screen window by monitor
+        // A window manager runs that does not manage this window: its key bindings (Alt+Tab,
+        // Alt+F4) would act on another window than the one on the screen. While the window has
+        // the focus it holds the keyboard, and takes the manager's close key as its own.
+        bool besideTheWindow = false;
     };
 
     // `monitorIndex` counts in the server's list of monitors, as a window manager does.
@@ -62,6 +70,9 @@ public:
 
     [[nodiscard]] const MonitorArea& Monitor() const { return monitor_; }
     [[nodiscard]] bool Focused() const { return focused_; }
+    [[nodiscard]] bool HoldsKeyboard() const { return keyboardHeld_; }
+    // Whether a key typed is the manager's close binding, for the window to end on.
+    [[nodiscard]] bool ClosesOnManagersKey() const { return manager_.besideTheWindow; }
     [[nodiscard]] bool IsMapped() const { return mapped_; }
 
     // The program wants the window shown; it is mapped with its first frame.
@@ -72,7 +83,7 @@ public:
     void WindowUnmapped();
     void WindowDestroyed();
 
-    void FocusCame();
+    void FocusCame(Clock::time_point now);
     void FocusLeft(Clock::time_point now);
     // The focus went to the root or to nobody.
     void FocusFellBack();
@@ -93,6 +104,8 @@ public:
 private:
     void TakeFocus();
     void TakeFocusIfNobodyHasIt(Clock::time_point now);
+    void HoldKeyboard(Clock::time_point now);
+    void ReleaseKeyboard();
     void KeepInPlace(Clock::time_point now);
     void AskForMonitor();
 
@@ -112,6 +125,9 @@ private:
     std::optional<Clock::time_point> mapAskDue_;
     int focusChecks_ = 0; // since the window last had the focus
     std::optional<Clock::time_point> focusCheckDue_;
+    bool keyboardHeld_ = false;
+    int keyboardAsks_ = 0; // grabs refused since the window last had the focus
+    std::optional<Clock::time_point> keyboardAskDue_;
     int placementAsks_ = 0; // since the window was last seen in place
     std::optional<Clock::time_point> placementCheckDue_;
     bool placedByItself_ = false;  // out of the full-screen state, which the manager put elsewhere

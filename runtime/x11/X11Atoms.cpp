@@ -27,13 +27,13 @@ constexpr const char* atomNames[] = {
     "_NET_SUPPORTED",
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",
+    "_NET_CLOSE_WINDOW",
 };
 static_assert(std::size(atomNames) == sizeof(X11Atoms) / sizeof(xcb_atom_t));
 
 }
 
 X11AtomRequests::X11AtomRequests(xcb_connection_t* connection)
-    : connection_(connection)
 {
     for (std::size_t i = 0; i < std::size(atomNames); ++i)
         cookies_[i]

@@ -26,6 +26,7 @@ struct X11Atoms {
     xcb_atom_t netSupported;
     xcb_atom_t netSupportingWmCheck;
     xcb_atom_t motifWmHints;
+    xcb_atom_t netCloseWindow;
 };
 
 // Sends the intern requests; Collect takes the replies.
@@ -36,7 +37,6 @@ public:
     [[nodiscard]] X11Atoms Collect(X11Inbox& inbox);
 
 private:
-    xcb_connection_t* connection_;
     xcb_intern_atom_cookie_t cookies_[sizeof(X11Atoms) / sizeof(xcb_atom_t)];
 };
 

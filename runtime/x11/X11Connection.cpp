@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <optional>
 
 namespace runtime {
 
@@ -75,33 +77,49 @@ private:
 
 bool IsResourceShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS; }
 
+// What a server prints of its refusal is kept to one short part of the line.
+constexpr std::size_t printedLimit = 200;
+
 std::string Failure(const std::string& displayName, int kind, int lastErrno, const std::string& printed)
 {
+    const std::string display = Setting("DISPLAY", displayName);
     switch (kind) {
     case XCB_CONN_CLOSED_PARSE_ERR:
-        return "DISPLAY=" + displayName + " does not name an X display";
+        return display + " does not name an X display";
     case XCB_CONN_CLOSED_INVALID_SCREEN:
-        return "the X server at DISPLAY=" + displayName + " has no such screen";
+        return "the X server at " + display + " has no such screen";
     case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
-        return "out of memory";
+        return std::string(outOfMemory);
     default:
         break;
     }
     if (!printed.empty())
-        return "the X server at DISPLAY=" + displayName + " answered: " + printed;
+        return "the X server at " + display + " answered: " + Shortened(printed, printedLimit);
     if (IsResourceShortage(lastErrno))
         return ErrnoText(lastErrno);
-    return "no X server answers at DISPLAY=" + displayName;
+    return "no X server answers at " + display;
 }
 
-}
-
-std::string ErrnoText(int error)
+// The file libXau reads the cookies from, when it is there and is no regular file.
+std::optional<std::string> UnreadableAuthority()
 {
-    std::string text = std::strerror(error);
-    if (!text.empty())
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
+    std::string path;
+    std::string shown;
+    if (const char* named = std::getenv("XAUTHORITY")) {
+        path = named;
+        shown = Setting("XAUTHORITY", path);
+    } else if (const char* home = std::getenv("HOME")) {
+        path = std::string(home) + "/.Xauthority";
+        shown = Shortened(path, 80);
+    } else {
+        return std::nullopt;
+    }
+    struct stat file { };
+    if (path.empty() || stat(path.c_str(), &file) != 0 || S_ISREG(file.st_mode))
+        return std::nullopt;
+    return shown;
+}
+
 }
 
 std::string BrokenConnectionReason(int error)
@@ -110,7 +128,7 @@ std::string BrokenConnectionReason(int error)
     case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
         return "the display server lacks an extension the program needs";
     case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
-        return "out of memory";
+        return std::string(outOfMemory);
     case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
         return "a request was longer than the display server takes";
     case XCB_CONN_CLOSED_FDPASSING_FAILED:
@@ -122,16 +140,22 @@ std::string BrokenConnectionReason(int error)
 
 X11Connect ConnectToDisplay(const std::string& displayName)
 {
-    // A server that accepts the connection and then never answers holds this up; an exit signal
-    // then ends the program from the thread that watches for it.
+    // A server that accepts the connection and then never answers holds this up: the caller
+    // bounds the wait (AnswerWatch).
+    const std::optional<std::string> unreadable = UnreadableAuthority();
     StderrCapture printed;
     errno = 0;
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName.c_str(), &screenNumber);
+    // No cookie, as from an empty file, where the file is not read.
+    xcb_auth_info_t noCookie {};
+    xcb_connection_t* connection
+        = xcb_connect_to_display_with_auth_info(displayName.c_str(), unreadable ? &noCookie : nullptr, &screenNumber);
     const int lastErrno = errno;
     const std::string said = printed.Take();
     if (const int kind = xcb_connection_has_error(connection)) {
         std::string reason = Failure(displayName, kind, lastErrno, said);
+        if (unreadable && !said.empty())
+            reason += " (" + *unreadable + " is not a regular file: no cookie was read from it)";
         xcb_disconnect(connection);
         X11Connect failed;
         failed.error = std::move(reason);

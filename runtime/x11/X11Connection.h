@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ErrorText.h"
+
 #include <xcb/xcb.h>
 
 #include <string>
@@ -14,13 +16,11 @@ struct X11Connect {
 };
 
 // Connects to `displayName`. What is printed while it fails (the server's reason for refusing)
-// becomes part of the error instead of a line of its own.
+// becomes part of the error instead of a line of its own. An authority file (XAUTHORITY, else
+// ~/.Xauthority) that is not a regular file is not read: a FIFO would block the open for ever.
 [[nodiscard]] X11Connect ConnectToDisplay(const std::string& displayName);
 
 // Why a connection that xcb_connection_has_error reports broken is broken, in words.
 [[nodiscard]] std::string BrokenConnectionReason(int error);
-
-// The name of an errno value the way the one error line puts it: "too many open files".
-[[nodiscard]] std::string ErrnoText(int error);
 
 }

@@ -1,7 +1,9 @@
 #include "runtime/x11/X11Display.h"
 
+#include <xcb/screensaver.h>
 #include <xcb/shm.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 
 #include <sys/socket.h>
 
@@ -12,6 +14,17 @@
 namespace runtime {
 
 namespace {
+
+// Windows of one client share the bits of an ID above the server's resource mask.
+Compositor CompositorOf(xcb_window_t owner, const WindowManagerSupport& manager, const xcb_setup_t& setup)
+{
+    if (owner == XCB_WINDOW_NONE)
+        return Compositor::None;
+    const std::uint32_t client = ~setup.resource_id_mask;
+    if (manager.present && (owner & client) == (manager.window & client))
+        return Compositor::TheWindowManager;
+    return Compositor::AnotherProgram;
+}
 
 xcb_screen_t* ScreenNumber(const xcb_setup_t* setup, int number)
 {
@@ -97,7 +110,8 @@ WindowManagerSupport WindowManagerSupportOf(
 {
     const xcb_window_t window = WindowIn(check);
     const bool present = window != XCB_WINDOW_NONE;
-    return { present, window, present && Lists(supported, atoms.netWmFullscreenMonitors) };
+    return { present, window, present && Lists(supported, atoms.netWmFullscreenMonitors),
+        present && Lists(supported, atoms.netWmStateFullscreen) };
 }
 
 std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen)
@@ -134,6 +148,8 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     X11AtomRequests atoms(connection);
     xcb_prefetch_extension_data(connection, &xcb_randr_id);
     xcb_prefetch_extension_data(connection, &xcb_shm_id);
+    xcb_prefetch_extension_data(connection, &xcb_screensaver_id);
+    xcb_prefetch_extension_data(connection, &xcb_input_id);
     xcb_prefetch_maximum_request_length(connection);
     const auto pointerCookie = xcb_query_pointer(connection, screen.root);
     const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screenNumber);
@@ -146,6 +162,9 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
         display.pointer = std::pair<int, int> { pointer->root_x, pointer->root_y };
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    const xcb_query_extension_reply_t* saver = xcb_get_extension_data(connection, &xcb_screensaver_id);
+    display.screenSaverExtension = saver && saver->present;
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
 
     // Second batch: the versions, the monitors (an error where RandR is older than 1.5) and
     // the window manager's word on what it supports.
@@ -158,7 +177,12 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     std::optional<xcb_shm_query_version_cookie_t> shmVersion;
     if (shm && shm->present)
         shmVersion = xcb_shm_query_version(connection);
+    // Also tells the server the program speaks XInput 2.2, which touch events need.
+    std::optional<xcb_input_xi_query_version_cookie_t> inputVersion;
+    if (input && input->present)
+        inputVersion = xcb_input_xi_query_version(connection, 2, 2);
     const auto check = RootProperty(connection, screen.root, named.netSupportingWmCheck);
+    const auto rootAttributes = xcb_get_window_attributes(connection, screen.root);
     const auto supported = RootProperty(connection, screen.root, named.netSupported);
     std::optional<xcb_get_selection_owner_cookie_t> compositorOwner;
     if (const auto atom = inbox.Await<xcb_intern_atom_reply_t>(compositorAtom.sequence))
@@ -183,16 +207,26 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
             && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2))
             && LocalSocket(connection);
     }
+    if (inputVersion) {
+        const auto version = inbox.Await<xcb_input_xi_query_version_reply_t>(inputVersion->sequence);
+        if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2)))
+            display.touchOpcode = input->major_opcode;
+    }
     const auto checkReply = inbox.Await<xcb_get_property_reply_t>(check.sequence);
     const auto supportedReply = inbox.Await<xcb_get_property_reply_t>(supported.sequence);
     const WindowManagerSupport support = WindowManagerSupportOf(checkReply.get(), supportedReply.get(), named);
     display.windowManager = support.present;
     display.managerWindow = support.window;
     display.fullscreenMonitors = support.fullscreenMonitors;
+    display.managerFullScreens = support.fullScreenState;
+    // The root's events as all clients selected them: a window manager, EWMH or not, redirects
+    // the map requests of the root's children.
+    if (const auto attributes = inbox.Await<xcb_get_window_attributes_reply_t>(rootAttributes.sequence))
+        display.managerRuns = (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
     if (compositorOwner)
         if (const auto owner = inbox.Await<xcb_get_selection_owner_reply_t>(compositorOwner->sequence))
-            display.compositing = owner->owner != XCB_WINDOW_NONE;
-    if (display.compositing && support.present) {
+            display.compositor = CompositorOf(owner->owner, support, *xcb_get_setup(connection));
+    if (display.compositor != Compositor::None && support.present) {
         // Which manager composites decides the window's kind (CompositorBypass.h).
         const auto name = xcb_get_property(connection, 0, support.window, named.netWmName, named.utf8String, 0, 64);
         if (const auto reply = inbox.Await<xcb_get_property_reply_t>(name.sequence))

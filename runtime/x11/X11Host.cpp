@@ -2,6 +2,8 @@
 // the frames on the screen. What the window shows is decided by the Form above it.
 #include "runtime/x11/X11Host.h"
 
+#include "runtime/AnswerWatch.h"
+#include "runtime/DisplayOpening.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
 #include "runtime/x11/CompositorBypass.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace runtime {
@@ -26,6 +29,27 @@ constexpr std::uint32_t windowEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK
 // ConfigureNotify, the one word of a monitor defined anew (RandR sends none then).
 constexpr std::uint32_t rootEvents
     = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+// A window that no manager manages hears of _NET_CLOSE_WINDOW, sent to the root, as the root's
+// substructure notices do; those of the other windows are no business of the program's.
+bool IsNoticeOfAnotherWindow(const xcb_generic_event_t& event, std::uint8_t type, xcb_window_t root)
+{
+    switch (type) {
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_DESTROY_NOTIFY: {
+        // Each begins with the window it was selected on, then the window it tells of.
+        const auto& notice = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        return notice.event == root && notice.window != root;
+    }
+    default:
+        return false;
+    }
+}
+
+// F4 as a virtual-key code, with Alt: the close binding of every common window manager.
+constexpr std::int16_t keyF4 = 115;
 
 bool IsFocusFallback(const xcb_focus_in_event_t& event)
 {
@@ -54,14 +78,22 @@ X11Host::~X11Host()
 
 std::optional<std::string> X11Host::BuildWindow(const DesignedProperties& properties)
 {
-    const char* name = std::getenv("DISPLAY");
-    X11Connect connected = ConnectToDisplay(name ? name : "");
-    if (!connected.connection)
-        return connected.error;
-    connection_ = connected.connection;
-    inbox_ = std::make_unique<X11Inbox>(connection_);
-
-    auto learnt = LearnDisplay(*inbox_, connection_, connected.screenNumber);
+    const char* named = std::getenv("DISPLAY");
+    const std::string name = named ? named : "";
+    std::variant<X11Display, std::string> learnt;
+    {
+        // The set-up and the first requests, answered within the bound or never: libxcb waits
+        // for them without one.
+        const AnswerWatch watch(firstAnswerBound,
+            CannotOpenLine("the X server at " + Setting("DISPLAY", name) + " does not answer (waited "
+                + std::string(firstAnswerBoundText) + ")"));
+        X11Connect connected = ConnectToDisplay(name);
+        if (!connected.connection)
+            return connected.error;
+        connection_ = connected.connection;
+        inbox_ = std::make_unique<X11Inbox>(connection_);
+        learnt = LearnDisplay(*inbox_, connection_, connected.screenNumber);
+    }
     if (auto* refusal = std::get_if<std::string>(&learnt))
         return *refusal;
     display_ = std::move(std::get<X11Display>(learnt));
@@ -93,10 +125,13 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, display_.visual.id);
     }
     window_ = xcb_generate_id(connection_);
-    // Past a compositing manager that keeps managed windows redirected, the window is one no
-    // manager handles: it places itself and takes the focus (the keeper sees no manager).
-    unmanaged_
-        = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositing) == WindowKind::Unmanaged;
+    // Past a compositing manager that keeps managed windows redirected, or beside one that offers
+    // no full screen, the window is one no manager handles: it places itself and takes the focus
+    // (the keeper sees no manager).
+    unmanaged_ = fullScreen
+        && FullScreenWindowKind(
+               { display_.managerRuns, display_.managerFullScreens, display_.managerName, display_.compositor })
+            == WindowKind::Unmanaged;
     window_ = xcb_generate_id(connection_);
     // In the order of the value-mask bits. No background until the first screen is known:
     // the window is mapped with it, so the server paints it as the window appears.
@@ -107,11 +142,15 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         XCB_WINDOW_CLASS_INPUT_OUTPUT, display_.visual.id,
         XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
         values);
-    xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootEvents);
+    const std::uint32_t rootMask
+        = unmanaged_ && display_.managerRuns ? rootEvents | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : rootEvents;
+    xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootMask);
     if (display_.randrFirstEvent)
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
                 | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    if (display_.touchOpcode)
+        SelectTouchEvents(connection_, window_);
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
     requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
     keeper_
@@ -120,6 +159,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     context_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, context_, window_, 0, nullptr);
     emptyCursor_ = EmptyCursor();
+    screenSaverHold_.emplace(connection_, display_.screenSaverExtension);
 
     frame_ = std::make_unique<X11Frame>(FrameTarget(), place.width, place.height,
         display_.sharedMemoryByFile ? X11Frame::Sharing::ToConfirm : X11Frame::Sharing::None);
@@ -208,8 +248,8 @@ void X11Host::PresentSolid(const Canvas& canvas, std::uint32_t pixel)
 
 void X11Host::FramePut()
 {
-    presentOwed_ = false; // the newest state is up
     keeper_->FramePut(WindowKeeper::Clock::now());
+    screenSaverHold_->Take(); // the window is shown with its first frame
     if (xcb_flush(connection_) <= 0)
         throw RuntimeError("talking to the display", BrokenConnectionReason(xcb_connection_has_error(connection_)));
 }
@@ -242,26 +282,39 @@ X11Keyboard* X11Host::Keyboard()
 
 bool X11Host::EventWaiting()
 {
-    const bool waiting = inbox_ && !inbox_->ExitSignalled() && inbox_->HasEvent();
-    presentOwed_ = presentOwed_ || waiting;
-    return waiting;
+    // What the program does not see (a key's release, the keyboard's own events) is translated
+    // to nothing here, so that the answer is about an event WaitEvent will return.
+    while (!ahead_ && inbox_ && !inbox_->ExitSignalled() && inbox_->HasEvent()) {
+        if (EventOf event = inbox_->Next(0))
+            ahead_ = Translate(*event);
+    }
+    return ahead_ || (inbox_ && inbox_->ExitSignalled());
 }
 
-Event X11Host::WaitEvent()
+Event X11Host::WaitEvent() { return NextEvent(std::nullopt); }
+
+Event X11Host::WaitEventUntil(Clock::time_point deadline) { return NextEvent(deadline); }
+
+Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
 {
+    if (ahead_)
+        return *std::exchange(ahead_, std::nullopt);
     for (;;) {
         if (!inbox_ || inbox_->ExitSignalled())
             return Event::Of(Event::Kind::CloseRequested);
         if (keeper_)
             keeper_->RunDueChecks(WindowKeeper::Clock::now());
         EventOf event = inbox_->Next(0);
-        if (!event && presentOwed_) {
-            presentOwed_ = false;
-            return Event::Of(Event::Kind::Exposed); // what the events so far changed, presented now
-        }
         if (!event) {
             (void)Keyboard(); // what the first frame did not wait for
-            const int due = keeper_ ? keeper_->MillisecondsToNextCheck(WindowKeeper::Clock::now()) : -1;
+            const auto now = Clock::now();
+            if (deadline && now >= *deadline)
+                return Event::Of(Event::Kind::TimerDue);
+            int due = keeper_ ? keeper_->MillisecondsToNextCheck(now) : -1;
+            if (deadline) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+                due = due < 0 ? static_cast<int>(left) : std::min(due, static_cast<int>(left));
+            }
             event = inbox_->Next(due);
         }
         if (!event)
@@ -286,6 +339,8 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         return std::nullopt;
     const auto now = WindowKeeper::Clock::now();
     const xcb_window_t root = display_.screen->root;
+    if (IsNoticeOfAnotherWindow(event, type, root))
+        return std::nullopt;
     switch (type) {
     case XCB_KEY_PRESS: {
         const auto& key = As<xcb_key_press_event_t>(event);
@@ -295,6 +350,8 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         const X11Keyboard::Key typed = keyboard->KeyOf(key.detail, key.state);
         if (typed.code == 0)
             return std::nullopt;
+        if (typed.code == keyF4 && (typed.shift & altMask) && keeper_->ClosesOnManagersKey())
+            return Event::Of(Event::Kind::CloseRequested); // as the manager's binding would have it
         return Event::KeyDown(typed.code, typed.shift);
     }
     case XCB_BUTTON_PRESS:
@@ -345,7 +402,7 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     case XCB_FOCUS_IN: {
         const auto& focus = As<xcb_focus_in_event_t>(event);
         if (focus.event == window_ && focus.detail != XCB_NOTIFY_DETAIL_POINTER)
-            keeper_->FocusCame();
+            keeper_->FocusCame(now);
         else if (focus.event == root && IsFocusFallback(focus))
             keeper_->FocusFellBack();
         return std::nullopt;
@@ -370,10 +427,20 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
             ReadWindowManager();
         return std::nullopt;
     }
+    case XCB_GE_GENERIC: {
+        const auto& generic = As<xcb_ge_generic_event_t>(event);
+        if (display_.touchOpcode && generic.extension == display_.touchOpcode)
+            return TouchOfX(generic);
+        return std::nullopt;
+    }
     case XCB_CLIENT_MESSAGE: {
         const auto& message = As<xcb_client_message_event_t>(event);
         if (message.window == window_ && message.type == display_.atoms.wmProtocols && message.format == 32
             && message.data.data32[0] == display_.atoms.wmDeleteWindow)
+            return Event::Of(Event::Kind::CloseRequested);
+        // To the root, for a manager to close the window (`wmctrl -c`, a pager): heard here
+        // where no manager manages it.
+        if (message.window == window_ && message.type == display_.atoms.netCloseWindow)
             return Event::Of(Event::Kind::CloseRequested);
         return std::nullopt;
     }
@@ -431,7 +498,7 @@ void X11Host::ReadWindowManager()
 WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
-        return {};
+        return { .besideTheWindow = display_.managerRuns };
     return { display_.windowManager, display_.fullscreenMonitors };
 }
 
@@ -441,6 +508,7 @@ void X11Host::DestroyWindow()
         return;
     try {
         if (!destroyed_) {
+            screenSaverHold_->Release();
             xcb_destroy_window(connection_, window_);
             // Gone from the screen before anything else: freeing the frame comes after.
             (void)inbox_->Await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_).sequence);

@@ -6,6 +6,7 @@
 #include "runtime/x11/X11Frame.h"
 #include "runtime/x11/X11Inbox.h"
 #include "runtime/x11/X11Keyboard.h"
+#include "runtime/x11/X11ScreenSaverHold.h"
 #include "runtime/x11/X11WindowRequests.h"
 
 #include <xcb/xcb.h>
@@ -42,6 +43,7 @@ public:
     void SetPointerVisible(bool visible) override;
     void SetDefaultPointer() override;
     Event WaitEvent() override;
+    Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override;
 
 private:
@@ -53,6 +55,8 @@ private:
     void FramePut();
     // The keymap, loaded once the first frame is up or a key needs it.
     [[nodiscard]] X11Keyboard* Keyboard();
+    // The next event; TimerDue once `deadline` has passed with none at hand.
+    [[nodiscard]] Event NextEvent(std::optional<Clock::time_point> deadline);
     [[nodiscard]] std::optional<Event> Translate(const xcb_generic_event_t& event);
     // A frame of the window's new size in place of the one handed out; the Resized event.
     [[nodiscard]] std::optional<Event> ReplaceFrameForSize(int width, int height);
@@ -76,15 +80,14 @@ private:
     xcb_gcontext_t context_ = 0;
     xcb_cursor_t emptyCursor_ = XCB_CURSOR_NONE;
     std::unique_ptr<X11Frame> frame_;
-    std::unique_ptr<X11Frame> replacedFrame_; // valid until the form takes the new canvas
+    std::optional<X11ScreenSaverHold> screenSaverHold_; // from the first frame to the window's end
+    std::unique_ptr<X11Frame> replacedFrame_;           // valid until the form takes the new canvas
     bool sharingProved_ = false;
 
     bool backgroundIsSolid_ = false; // the window's background is `background_`, shown all over
     std::uint32_t background_ = 0;
-    // The runtime was told another event waits, so it presented nothing; that event may be one
-    // the program does not see, and the newest state is then asked for with an Exposed event.
-    bool presentOwed_ = false;
-    bool destroyed_ = false; // by another client
+    std::optional<Event> ahead_; // translated by EventWaiting, not yet taken by WaitEvent
+    bool destroyed_ = false;     // by another client
     bool pointerVisible_ = true;
     float twipsPerPixel_ = 15;
 };

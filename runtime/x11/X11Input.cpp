@@ -2,6 +2,7 @@
 
 #include "runtime/Event.h"
 
+#include <xcb/xinput.h>
 #include <xcb/xproto.h>
 
 namespace runtime {
@@ -30,6 +31,42 @@ std::int16_t ShiftOfX(std::uint16_t state)
     if (state & XCB_MOD_MASK_1) // Alt on every common keymap
         shift |= altMask;
     return shift;
+}
+
+void SelectTouchEvents(xcb_connection_t* connection, xcb_window_t window)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask {};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = XCB_INPUT_XI_EVENT_MASK_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_TOUCH_UPDATE
+        | XCB_INPUT_XI_EVENT_MASK_TOUCH_END;
+    xcb_input_xi_select_events(connection, window, 1, &mask.head);
+}
+
+std::optional<Event> TouchOfX(const xcb_ge_generic_event_t& event)
+{
+    Event::Kind kind {};
+    switch (event.event_type) {
+    case XCB_INPUT_TOUCH_BEGIN:
+        kind = Event::Kind::TouchDown;
+        break;
+    case XCB_INPUT_TOUCH_UPDATE:
+        kind = Event::Kind::TouchMove;
+        break;
+    case XCB_INPUT_TOUCH_END:
+        kind = Event::Kind::TouchUp;
+        break;
+    default:
+        return std::nullopt;
+    }
+    const auto& touch = reinterpret_cast<const xcb_input_touch_begin_event_t&>(event);
+    // 16.16 fixed point: a finger lies between pixels.
+    const auto x = static_cast<float>(touch.event_x) / 65536.0F;
+    const auto y = static_cast<float>(touch.event_y) / 65536.0F;
+    return Event::Touch(kind, static_cast<std::int32_t>(touch.detail), x, y);
 }
 
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "runtime/Event.h"
+
+#include <xcb/xcb.h>
+
 #include <cstdint>
+#include <optional>
 
 namespace runtime {
 
@@ -10,5 +15,15 @@ namespace runtime {
 
 // shiftMask, ctrlMask and altMask of the modifier bits of a core input event.
 [[nodiscard]] std::int16_t ShiftOfX(std::uint16_t state);
+
+// Asks for XInput 2.2's touch events on `window`, from every touch screen. A client that takes
+// them gets no pointer events emulated from the same touches, so a tap is not a click twice.
+// The server must have been told the client speaks XInput 2.2 (XIQueryVersion) first.
+void SelectTouchEvents(xcb_connection_t* connection, xcb_window_t window);
+
+// The runtime's event of an XInput 2.2 touch event (TouchBegin, TouchUpdate, TouchEnd), in the
+// pixels of the window it was selected on; none for the extension's other events. `event` is a
+// GenericEvent of the XInput extension, whole (its length as the server sent it).
+[[nodiscard]] std::optional<Event> TouchOfX(const xcb_ge_generic_event_t& event);
 
 }

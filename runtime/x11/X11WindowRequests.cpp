@@ -13,6 +13,16 @@ void X11WindowRequests::TakeFocus()
         AskToBeActive(connection_, *display_.screen, window_, display_.atoms);
 }
 
+bool X11WindowRequests::HoldKeyboard()
+{
+    const auto grab
+        = xcb_grab_keyboard(connection_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const auto reply = inbox_.Await<xcb_grab_keyboard_reply_t>(grab.sequence);
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void X11WindowRequests::ReleaseKeyboard() { xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME); }
+
 WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
 {
     const xcb_window_t root = display_.screen->root;
@@ -23,7 +33,7 @@ WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
     FocusSeen seen;
     const xcb_window_t named = activeReply && xcb_get_property_value_length(activeReply.get()) >= 4
         ? *static_cast<const xcb_window_t*>(xcb_get_property_value(activeReply.get()))
-        : XCB_WINDOW_NONE;
+        : xcb_window_t { XCB_WINDOW_NONE };
     // A manager names a window that closed active until it has handled its going.
     if (named != XCB_WINDOW_NONE) {
         const auto attributes = xcb_get_window_attributes(connection_, named);

@@ -25,6 +25,8 @@ public:
 
     void Map() override;
     void TakeFocus() override;
+    [[nodiscard]] bool HoldKeyboard() override;
+    void ReleaseKeyboard() override;
     [[nodiscard]] FocusSeen ReadFocus() override;
     [[nodiscard]] std::optional<PlacementSeen> ReadPlacement() override;
     void AskForFullScreen(bool fullScreen) override;

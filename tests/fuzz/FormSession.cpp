@@ -163,6 +163,7 @@ struct Model {
         case Event::Kind::TouchUp:
         case Event::Kind::TouchCancel:
         case Event::Kind::TimerDue:
+        case Event::Kind::FrameReady:
             return false; // the fuzzer sends none
         }
         return false;

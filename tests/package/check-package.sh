@@ -72,7 +72,7 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
     warnings=$(cat "$work/man-warnings")
     [[ -z "$warnings" ]] || fail "man --warnings: $warnings"
     local heading
-    for heading in NAME SYNOPSIS DESCRIPTION "KEYS AND MOUSE BUTTONS" DISPLAY SIGNALS "EXIT STATUS"; do
+    for heading in NAME SYNOPSIS DESCRIPTION "KEYS, MOUSE BUTTONS AND TOUCH" DISPLAY SIGNALS "EXIT STATUS"; do
         grep -qx "$heading" <<<"$page" || fail "the man page has no section $heading"
     done
 

@@ -85,4 +85,26 @@ TEST(BurstPresent, EscapeInTheBurstEndsItWithNothingAfterIt)
     EXPECT_EQ(session.form.ScreenIndex, 2);
 }
 
+// While the host cannot take a frame, what changes is owed, not drawn: once the host says it can
+// again, one frame of the newest state goes; a host ready with nothing owed costs no frame.
+TEST(BurstPresent, AFrameHeldBackGoesOnceTheHostCanTakeIt)
+{
+    HeadlessSession session;
+    const int presentsBefore = session.host.PresentCount();
+    session.host.HoldFrames(true);
+    for (int i = 0; i < model::advancesToPattern; ++i)
+        session.Space();
+    EXPECT_EQ(session.host.PresentCount(), presentsBefore);
+
+    session.host.HoldFrames(false);
+    session.Send({ Event::Of(Event::Kind::FrameReady) });
+    EXPECT_EQ(session.host.PresentCount(), presentsBefore + 1);
+    const runtime::Canvas& frame = session.host.Frame();
+    const auto difference = model::ExpectedScreen::Pattern({ frame.width, frame.height }).Compare(frame);
+    EXPECT_FALSE(difference) << *difference;
+
+    session.Send({ Event::Of(Event::Kind::FrameReady), Event::Of(Event::Kind::FrameReady) });
+    EXPECT_EQ(session.host.PresentCount(), presentsBefore + 1);
+}
+
 }

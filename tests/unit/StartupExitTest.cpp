@@ -22,7 +22,6 @@ TEST(Startup, BuildsTheDesignedWindowAndShowsRedWithThePointerHidden)
     EXPECT_EQ(built.borderStyle, 0);
     EXPECT_EQ(built.windowState, 2);
     EXPECT_FALSE(built.showInTaskbar);
-    EXPECT_FALSE(built.moveable);
     EXPECT_EQ(built.icon.size(), 2u);
 
     EXPECT_EQ(session.form.ScreenIndex, 1);
@@ -32,6 +31,14 @@ TEST(Startup, BuildsTheDesignedWindowAndShowsRedWithThePointerHidden)
     EXPECT_TRUE(session.host.WindowShown());
     // The red frame is the first one presented: nothing grey reaches the screen.
     EXPECT_EQ(session.host.PresentCount(), 1);
+}
+
+// A value of the design that no host reads (a full-screen window is not moved anyway): this
+// checks the design as written, not anything a user sees, so it carries the label design.
+TEST(DesignedValues, Form1IsNotMoveable)
+{
+    HeadlessSession session(320, 200);
+    EXPECT_FALSE(session.host.BuiltWith().moveable);
 }
 
 // Load runs between building the window and showing it: the pointer is hidden and the first

@@ -126,8 +126,9 @@ TEST_P(PixelEncodingTest, TheTestColoursAreTheServersFullScalePixels)
         std::uint32_t pixel = 0;
         for (int byte = chosen.bytesPerPixel - 1; byte >= 0; --byte) // the server reads them LSBFirst here
             pixel = pixel << 8 | image[i * chosen.bytesPerPixel + byte];
-        if (std::endian::native == std::endian::little)
+        if (std::endian::native == std::endian::little) {
             EXPECT_EQ(pixel, expected[i]) << "drawn colour " << i;
+        }
         EXPECT_EQ(chosen.pixelValues.Encode(colours[i]), expected[i]) << "fill colour " << i;
         EXPECT_EQ(chosen.format.Decode(drawn[i]), colours[i]) << "read back, colour " << i;
     }

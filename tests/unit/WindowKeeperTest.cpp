@@ -23,6 +23,12 @@ class RecordedRequests final : public WindowRequests {
 public:
     void Map() override { made.push_back("map"); }
     void TakeFocus() override { made.push_back("focus"); }
+    bool HoldKeyboard() override
+    {
+        made.push_back("hold keyboard");
+        return grabGranted;
+    }
+    void ReleaseKeyboard() override { made.push_back("release keyboard"); }
     FocusSeen ReadFocus() override { return focus; }
     std::optional<PlacementSeen> ReadPlacement() override { return placement; }
     void AskForFullScreen(bool fullScreen) override { made.push_back(fullScreen ? "full-screen" : "not-full-screen"); }
@@ -42,6 +48,7 @@ public:
     std::vector<std::string> made;
     FocusSeen focus;
     std::optional<PlacementSeen> placement;
+    bool grabGranted = true;
 };
 
 WindowRequests::PlacementSeen On(const MonitorArea& monitor, bool fullScreenState = true)
@@ -65,7 +72,7 @@ protected:
         keeper.FramePut(now);
         requests.placement = On(monitorB);
         keeper.WindowMapped(now);
-        keeper.FocusCame();
+        keeper.FocusCame(now);
         requests.Take();
     }
 
@@ -348,7 +355,7 @@ TEST(WindowKeeperWithoutManager, LooksWhereTheFocusWentWhenItLeaves)
     keeper.FramePut(now);
     requests.placement = On(monitorB, false);
     keeper.WindowMapped(now);
-    keeper.FocusCame();
+    keeper.FocusCame(now);
     requests.Take();
 
     requests.focus = { .someoneActive = false, .heldByAWindow = true }; // another program's window
@@ -376,6 +383,68 @@ TEST(WindowKeeperOfAWindowNotFullScreen, LeavesItsPlaceToTheManager)
     keeper.PlacementChanged({});
     keeper.MonitorsChanged(std::vector<MonitorArea> { monitorA }, 800, 600, {});
     EXPECT_EQ(requests.Take(), (Requests { "map", "focus" }));
+}
+
+// Beside a manager that does not manage it, the window holds the keyboard while it has the
+// focus, so that the manager's bindings do not act on a window hidden under it.
+class WindowKeeperBesideAManager : public testing::Test {
+protected:
+    WindowKeeperBesideAManager()
+        : keeper(requests, monitorB, 1, true, { .besideTheWindow = true })
+    {
+        keeper.ShowWanted();
+        keeper.FramePut(now);
+        requests.placement = On(monitorB, false);
+        keeper.WindowMapped(now);
+        requests.Take();
+    }
+
+    RecordedRequests requests;
+    WindowKeeper keeper;
+    WindowKeeper::Clock::time_point now {};
+};
+
+TEST_F(WindowKeeperBesideAManager, HoldsTheKeyboardWhileItHasTheFocus)
+{
+    EXPECT_TRUE(keeper.ClosesOnManagersKey());
+    keeper.FocusCame(now);
+    EXPECT_EQ(requests.Take(), Requests { "hold keyboard" });
+    EXPECT_TRUE(keeper.HoldsKeyboard());
+    keeper.FocusCame(now); // the grab's own focus notice
+    EXPECT_EQ(requests.Take(), Requests {});
+
+    requests.focus = { .someoneActive = true, .heldByAWindow = true }; // a click on another window
+    keeper.FocusLeft(now);
+    EXPECT_EQ(requests.Take(), Requests { "release keyboard" });
+    EXPECT_FALSE(keeper.HoldsKeyboard());
+}
+
+TEST_F(WindowKeeperBesideAManager, AsksAgainWhileTheManagerHoldsAGrab)
+{
+    requests.grabGranted = false;
+    keeper.FocusCame(now);
+    EXPECT_EQ(requests.Take(), Requests { "hold keyboard" });
+    const int wait = keeper.MillisecondsToNextCheck(now);
+    ASSERT_GE(wait, 0) << "not asked again";
+    requests.grabGranted = true;
+    now += std::chrono::milliseconds(wait);
+    keeper.RunDueChecks(now);
+    EXPECT_EQ(requests.Take(), Requests { "hold keyboard" });
+    EXPECT_TRUE(keeper.HoldsKeyboard());
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
+TEST(WindowKeeperOfAManagedWindow, LeavesTheKeyboardToTheManager)
+{
+    RecordedRequests requests;
+    WindowKeeper keeper(requests, monitorB, 1, true, { .present = true });
+    keeper.ShowWanted();
+    keeper.FramePut({});
+    requests.placement = On(monitorB);
+    keeper.WindowMapped({});
+    keeper.FocusCame({});
+    EXPECT_EQ(requests.Take(), (Requests { "map", "focus" }));
+    EXPECT_FALSE(keeper.ClosesOnManagersKey());
 }
 
 } // namespace

@@ -2,7 +2,12 @@
 
 #include "runtime/Event.h"
 
+#include <xcb/xinput.h>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -21,6 +26,48 @@ TEST(X11Input, ButtonsAndModifiersAsTheProgramKnowsThem)
     EXPECT_EQ(runtime::ShiftOfX(0x0008), runtime::altMask);
     EXPECT_EQ(runtime::ShiftOfX(0x0010 | 0x0040 | 0x0100), 0) << "Num Lock, Super and a held button";
     EXPECT_EQ(runtime::ShiftOfX(0x000D), runtime::shiftMask | runtime::ctrlMask | runtime::altMask);
+}
+
+// XInput 2.2's touch events as the server sends them (16.16 fixed-point window coordinates),
+// and the runtime's events they become.
+TEST(X11Input, TouchEventsOfXInput)
+{
+    struct Case {
+        std::uint16_t type;
+        std::uint32_t touch;
+        std::int32_t x, y; // 16.16
+        std::optional<runtime::Event::Kind> kind;
+        float expectedX, expectedY;
+    };
+    const Case cases[] = {
+        { XCB_INPUT_TOUCH_BEGIN, 7, 100 << 16, 200 << 16, runtime::Event::Kind::TouchDown, 100, 200 },
+        { XCB_INPUT_TOUCH_UPDATE, 7, (100 << 16) + 0x8000, 3 << 15, runtime::Event::Kind::TouchMove, 100.5F, 1.5F },
+        { XCB_INPUT_TOUCH_END, 7, 0, 0, runtime::Event::Kind::TouchUp, 0, 0 },
+        // On the window but left of it and above: a finger that slid off the window's edge.
+        { XCB_INPUT_TOUCH_UPDATE, 0xFFFFFFF0, -(5 << 16), -(1 << 15), runtime::Event::Kind::TouchMove, -5, -0.5F },
+        { XCB_INPUT_MOTION, 1, 0, 0, std::nullopt, 0, 0 },
+        { XCB_INPUT_BUTTON_PRESS, 1, 0, 0, std::nullopt, 0, 0 },
+        { XCB_INPUT_TOUCH_OWNERSHIP, 7, 0, 0, std::nullopt, 0, 0 },
+    };
+    for (const Case& each : cases) {
+        xcb_input_touch_begin_event_t sent {};
+        sent.response_type = XCB_GE_GENERIC;
+        sent.extension = 131;
+        sent.event_type = each.type;
+        sent.detail = each.touch;
+        sent.event_x = each.x;
+        sent.event_y = each.y;
+        sent.root_x = each.x + (50 << 16); // the window is not at the root's origin
+        const auto event = runtime::TouchOfX(reinterpret_cast<const xcb_ge_generic_event_t&>(sent));
+        SCOPED_TRACE("event type " + std::to_string(each.type));
+        ASSERT_EQ(event.has_value(), each.kind.has_value());
+        if (!event)
+            continue;
+        EXPECT_EQ(event->kind, *each.kind);
+        EXPECT_EQ(event->touch, static_cast<std::int32_t>(each.touch));
+        EXPECT_FLOAT_EQ(event->x, each.expectedX);
+        EXPECT_FLOAT_EQ(event->y, each.expectedY);
+    }
 }
 
 } // namespace

@@ -97,15 +97,18 @@ std::vector<Frame> FramesIn(const std::string& log)
     return frames;
 }
 
-// Passes once the program has put a frame of the device size on the screen at the scale it was
-// given, and has put none of another size since that scale came.
+// Passes once the program has put a frame over the logical size at buffer scale 1 on the screen
+// at the scale it was given, of the device size or (a solid screen) a few pixels stretched, and
+// has put none of another size since that scale came.
 testing::AssertionResult DrawsInDevicePixels(const std::string& log, const FractionalCase& c)
 {
     bool seen = false;
     for (const Frame& frame : FramesIn(log)) {
         if (frame.preferredScale120 != c.scale120 || (frame.buffer.width <= 1 && frame.buffer.height <= 1))
             continue; // before the scale came, or a one-pixel buffer beneath
-        if (frame.buffer != c.device || frame.destination != c.logical || frame.bufferScale != 1)
+        // A solid screen is a few pixels stretched over the same destination; a drawn one, the device's.
+        const bool stretched = frame.buffer.width < c.device.width && frame.buffer.height < c.device.height;
+        if ((!stretched && frame.buffer != c.device) || frame.destination != c.logical || frame.bufferScale != 1)
             return testing::AssertionFailure()
                 << frame.surface << " showed a " << Describe(frame.buffer) << " buffer at buffer scale "
                 << frame.bufferScale << " with the viewport's destination "
@@ -122,15 +125,6 @@ class FractionalScaleTest : public testing::TestWithParam<FractionalCase> { };
 
 INSTANTIATE_TEST_SUITE_P(Scales, FractionalScaleTest, testing::ValuesIn(fractionalCases),
     [](const testing::TestParamInfo<FractionalCase>& info) { return std::string(info.param.name); });
-
-std::vector<std::string> KwinSession(const KwinCompositor& kwin)
-{
-    std::vector<std::string> environment = EnvironmentWithout(
-        { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER" });
-    environment.push_back("XDG_RUNTIME_DIR=" + kwin.RuntimeDir());
-    environment.push_back("WAYLAND_DISPLAY=" + kwin.SocketName());
-    return environment;
-}
 
 // Passes if every capture passes check all through the quiet period.
 testing::AssertionResult KeepsScreen(KwinCompositor& kwin, const ScreenCheck& check)
@@ -151,7 +145,7 @@ TEST_P(FractionalScaleTest, DrawsOneBufferPixelOnEachDevicePixel)
     const FractionalCase& c = GetParam();
     KwinCompositor kwin(c.logical, c.scale);
 
-    std::vector<std::string> debugged = KwinSession(kwin);
+    std::vector<std::string> debugged = kwin.ProgramEnvironment();
     debugged.push_back("WAYLAND_DEBUG=client");
     ProgramUnderTest program(AsTestUser({}), debugged);
     testing::AssertionResult drawn = testing::AssertionFailure();
@@ -162,7 +156,7 @@ TEST_P(FractionalScaleTest, DrawsOneBufferPixelOnEachDevicePixel)
     EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
     EXPECT_TRUE(DrawsInDevicePixels(program.Stderr(), c)); // and drew nothing else before it ended
 
-    ProgramUnderTest quiet(AsTestUser({}), KwinSession(kwin));
+    ProgramUnderTest quiet(AsTestUser({}), kwin.ProgramEnvironment());
     const ScreenCheck first = ScreenAfter(0, c.device);
     ASSERT_TRUE(WaitUntil([&] { return !quiet.IsRunning() || first(kwin.Capture()); })) << quiet.Output();
     ASSERT_TRUE(quiet.IsRunning());
@@ -175,7 +169,7 @@ TEST_P(FractionalScaleTest, StepsThroughTheRingExactOnEveryDevicePixel)
 {
     const FractionalCase& c = GetParam();
     KwinCompositor kwin(c.logical, c.scale);
-    ProgramUnderTest program(AsTestUser({}), KwinSession(kwin));
+    ProgramUnderTest program(AsTestUser({}), kwin.ProgramEnvironment());
 
     for (long advances = 0; advances <= static_cast<long>(model::ring.size()); ++advances) {
         if (advances > 0) {
@@ -201,7 +195,7 @@ TEST(FractionalScaleChangeTest, StaysExactOnEveryDevicePixel)
     const FractionalCase& start = fractionalCases[0];
     const ScreenSize device = start.device;
     KwinCompositor kwin(start.logical, start.scale);
-    ProgramUnderTest program(AsTestUser({}), KwinSession(kwin));
+    ProgramUnderTest program(AsTestUser({}), kwin.ProgramEnvironment());
 
     struct Step {
         const char* what;

@@ -5,7 +5,11 @@
 
 #include "harness/ExpectedScreens.h"
 #include "harness/Layouts.h"
+#include "harness/ProcessState.h"
+#include "harness/TestUser.h"
 #include "harness/XvfbServer.h"
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,25 @@ TEST_P(SessionChoiceTest, TakesWaylandOverAnXDisplay)
     for (int i = 0; i < model::advancesToPattern; ++i)
         ASSERT_TRUE(run.keyboard.Tap("space"));
     EXPECT_TRUE(run.WaitForScreen(0, SameAs(PatternImage(device, device))));
+    ASSERT_TRUE(run.keyboard.Tap("Escape"));
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+}
+
+// A compositor slow to give its first answer (busy, here stopped until the program waits on it)
+// is still the one taken, not the X display: only one that stays silent past the bound gives way.
+TEST(SessionChoiceTest, ACompositorSlowToAnswerIsStillTaken)
+{
+    XvfbServer xDisplay({ 1280, 800 });
+    SessionSetup setup = scale1Even.setup;
+    setup.display = xDisplay.DisplayName();
+    ProgramOnSway run(setup, StartProgram::later);
+    ASSERT_EQ(kill(run.sway.Pid(), SIGSTOP), 0);
+    run.program = std::make_unique<ProgramUnderTest>(AsTestUser({}), SessionEnvironment(run.sway, setup));
+    const bool waited = WaitUntil(
+        [&] { return !run.program->Ended() && HoldsASocket(run.program->Pid()) && Waiting(run.program->Pid()); });
+    kill(run.sway.Pid(), SIGCONT);
+    ASSERT_TRUE(waited) << "it never waited for the compositor; " << run.program->Output();
+    ASSERT_TRUE(run.WaitForScreen(0, Solid(red))) << "the window is not on the Wayland output";
     ASSERT_TRUE(run.keyboard.Tap("Escape"));
     EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
 }

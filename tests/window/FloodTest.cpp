@@ -1,14 +1,18 @@
 // Input far faster than a person sends it: 10,000 Space presses, then 10,000 clicks, each
 // batch sent as fast as the X server takes it. Every one is handled, in order: the screen
 // afterwards is the one the count says, the program's memory stays within a bound, and
-// Escape still ends it at once.
+// Escape still ends it at once. A signal that comes while input keeps arriving ends it the
+// usual way, not held up behind the input.
 
+#include "harness/CpuLimit.h"
 #include "harness/ExpectedScreens.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <fstream>
 #include <string>
@@ -109,4 +113,30 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(run.program.Stderr(), "");
+}
+
+// A signal that comes while input keeps arriving faster than the program reads it ends the
+// program the usual way: it is looked at before every event, not only once the input runs dry.
+// Input outruns the program where its processor is slow or busy: here it is held to a small
+// share of one. Held up behind the input, the signal would be honoured only by the forced end,
+// 5 s after it, with status 1 and a line.
+TEST(FloodTest, ASignalWhileInputKeepsArrivingEndsItTheUsualWay)
+{
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
+    run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
+    ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
+    const CpuLimit slow(run.program.Pid(), 2);
+    if (!slow.WhyNot().empty())
+        GTEST_SKIP() << "the program cannot be slowed here: " << slow.WhyNot();
+
+    FloodSpace(run.client, floodPresses);
+    ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
+    const Deadline hang(forcedEndPatience);
+    while (!run.program.Ended() && !hang.Passed())
+        FloodSpace(run.client, 1000);
+    EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program.Stderr(), "");
+    EXPECT_TRUE(run.client.WaitForScreen(Solid(bareRootColour)));
+    EXPECT_FALSE(run.client.PointerImageIsBlank()) << "the pointer is still hidden";
 }

@@ -4,12 +4,14 @@
 // deep colour). (No X server at all is NoDisplayTest's.)
 
 #include "harness/ProcessState.h"
+#include "harness/ProgramOnScreen.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/UnusedDisplay.h"
 #include "harness/WindowControl.h"
 #include "harness/XClient.h"
 #include "harness/XvfbServer.h"
 
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -160,6 +162,43 @@ TEST(StartFailureTest, ADisplayThatHangsUpAtOnce)
     EXPECT_GT(display.Accepted(), 0) << "the program never connected";
 }
 
+// XAUTHORITY naming a FIFO that no one writes to: opening it would wait for a writer for ever, so
+// it is not read. A server that asks no cookie shows the ring; one that does refuses the program,
+// and the line says why no cookie went.
+TEST(StartFailureTest, AnAuthorityFifoIsNotWaitedOn)
+{
+    XvfbServer server(screenSize);
+    XClient client(server.DisplayName()); // Xlib would wait on the FIFO
+    const std::string fifo = TemporaryPath("authority-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ScopedEnvironment withFifo("XAUTHORITY", fifo);
+    ProgramUnderTest program(server.DisplayName());
+    EXPECT_TRUE(WaitForScreenOf(program, client, Solid(red)));
+    client.TapKey(XK_Escape);
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+    std::filesystem::remove(fifo);
+}
+
+TEST(StartFailureTest, AnAuthorityFifoBeforeAServerThatWantsACookieIsNamed)
+{
+    const std::string cookie = WriteCookie(TemporaryPath("fifo-cookie"));
+    XvfbServer server(screenSize, { .depth = 24, .arguments = { "-auth", cookie }, .wrapper = {} });
+    {
+        const ScopedEnvironment withCookie("XAUTHORITY", cookie);
+        XClient allowed(server.DisplayName()); // the server is up, and takes clients that have the cookie
+    }
+    const std::string fifo = TemporaryPath("refused-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ScopedEnvironment withFifo("XAUTHORITY", fifo);
+    ProgramUnderTest program(server.DisplayName());
+    EXPECT_TRUE(program.FailsInOneLine(cannotOpen));
+    EXPECT_NE(program.Stderr().find("(XAUTHORITY=" + fifo + " is not a regular file: no cookie was read from it)\n"),
+        std::string::npos)
+        << program.Output();
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(cookie);
+}
+
 class UnusableDepthTest : public testing::TestWithParam<int> { };
 
 // At depth 8 Xvfb's default visual is PseudoColor, whose colour map stands between every pixel
@@ -213,10 +252,14 @@ TEST(StartFailureTest, TooLittleMemoryNeverEndsInACrash)
             status = program.Stop(SIGTERM);
         const std::string error = output.Contents();
         ASSERT_FALSE(status->signalled) << *status << "; it printed: " << error;
-        if (status->value == 1)
+        if (status->value == 1) {
             EXPECT_TRUE(error.starts_with("displaytest: ") && std::count(error.begin(), error.end(), '\n') == 1)
                 << error;
-        else
+            // A lack of memory reads alike on every host, whichever call ran short.
+            if (error.find("memory") != std::string::npos) {
+                EXPECT_TRUE(error.ends_with("out of memory\n")) << error;
+            }
+        } else
             EXPECT_TRUE(status->value == 0 || status->value == 127) << *status << "; it printed: " << error;
     }
 }

@@ -75,7 +75,7 @@ int ConnectWhenListening(const std::string& path, const Deadline& deadline)
 
 std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::string& directory)
 {
-    const std::string image = DISPLAYTEST_CONSOLE_IMAGE;
+    const std::string image = setup.image.empty() ? std::string(DISPLAYTEST_CONSOLE_IMAGE) : setup.image;
     const std::string width = std::to_string(setup.size.width);
     const std::string height = std::to_string(setup.size.height);
     std::string display;

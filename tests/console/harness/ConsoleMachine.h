@@ -37,6 +37,9 @@ struct MachineSetup {
     // displays, where the machine reads it back once booted.
     ScreenSize size { 1024, 768 };
     int processors = 1;
+    // The folder of the image booted (kernel/ and initramfs.cpio, whose init answers on the
+    // second serial port as the console image's does); empty for the console image.
+    std::string image {};
     int vesaBitsPerPixel = 16; // Vesa only: 16 or 24, at 1024x768
     // VirtioGpu only: a VNC client of the display's, which can ask for another size while the
     // machine runs (AskForSize).

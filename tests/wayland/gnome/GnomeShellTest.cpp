@@ -10,6 +10,8 @@
 #include "harness/ProgramUnderTest.h"
 #include "harness/TestUser.h"
 
+#include "runtime/TouchGesture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,6 +89,67 @@ void StepsTwiceRoundTheRing(GnomeShell& shell, const GnomeCase& c)
     EXPECT_EQ(run.program->Stdout(), "");
 }
 
+// Passes if the screen passes check all through the quiet period.
+testing::AssertionResult KeepsScreen(GnomeShell& shell, ProgramUnderTest& program, const ScreenCheck& check)
+{
+    const Deadline end { quietPeriod };
+    do {
+        ScreenImage shown = shell.Capture();
+        if (auto kept = check(shown); !kept)
+            return kept << SaveForInspection(shown);
+        if (auto running = program.IsRunning(); !running)
+            return running;
+    } while (!end.Passed());
+    return testing::AssertionSuccess();
+}
+
+// On the touch screen: a tap advances, and so does a finger that moves less than the slop in
+// device pixels; one that moves farther, a drag and a second finger do nothing; a finger held
+// still ends the program with status 0 while it is still down. The whole-scale monitors' stage
+// is in device pixels (mutter's layout without scale-monitor-framebuffer), and the program is
+// told of touches in surface units: at scale 2 a move past the slop is within it in those.
+void TapsHoldsAndDrags(GnomeShell& shell, const GnomeCase& c)
+{
+    ASSERT_TRUE(shell.UseMonitor(c.monitor));
+    const double x = c.device.width / 2.0;
+    const double y = c.device.height / 2.0;
+    ProgramOnGnome run(shell, c.device);
+    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(0, c.device))) << "at start";
+
+    long advances = 0;
+    for (const double move : { 0.0, runtime::TouchGesture::slop * 0.75, runtime::TouchGesture::slop * 1.5 }) {
+        ASSERT_TRUE(shell.TouchDown(0, x, y));
+        if (move > 0) {
+            ASSERT_TRUE(shell.TouchMotion(0, x + move, y));
+        }
+        ASSERT_TRUE(shell.TouchUp(0));
+        if (move <= runtime::TouchGesture::slop)
+            ASSERT_TRUE(run.WaitForScreen(ScreenAfter(++advances, c.device))) << "after a tap moving " << move;
+        else
+            ASSERT_TRUE(KeepsScreen(shell, *run.program, ScreenAfter(advances, c.device)))
+                << "after a move of " << move;
+    }
+
+    ASSERT_TRUE(shell.TouchDown(0, x, y));
+    for (int step = 1; step <= 5; ++step)
+        ASSERT_TRUE(shell.TouchMotion(0, x + step * x / 6, y));
+    ASSERT_TRUE(shell.TouchUp(0));
+    ASSERT_TRUE(shell.TouchDown(0, x, y));
+    ASSERT_TRUE(shell.TouchDown(1, x / 2, y));
+    ASSERT_TRUE(shell.TouchUp(1));
+    ASSERT_TRUE(shell.TouchUp(0));
+    ASSERT_TRUE(KeepsScreen(shell, *run.program, ScreenAfter(advances, c.device)))
+        << "after a drag and a two-finger tap";
+    ASSERT_TRUE(shell.TouchDown(0, x, y));
+    ASSERT_TRUE(shell.TouchUp(0));
+    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(++advances, c.device))) << "after a tap that followed them";
+
+    ASSERT_TRUE(shell.TouchDown(0, x, y));
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+    EXPECT_TRUE(shell.TouchUp(0));
+    EXPECT_EQ(run.program->Stderr(), "");
+}
+
 std::string CaseName(const testing::TestParamInfo<GnomeCase>& info) { return info.param.name; }
 
 // Whole scales: the buffer scale mutter gives is the output's.
@@ -136,6 +199,8 @@ TEST_P(GnomeShellRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 {
     StepsTwiceRoundTheRing(*shell, GetParam());
 }
+
+TEST_P(GnomeShellRingTest, ATapAdvancesADragDoesNothingAHoldEnds) { TapsHoldsAndDrags(*shell, GetParam()); }
 
 TEST_P(GnomeShellFractionalRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 {

@@ -76,12 +76,11 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
     // No notification banners: under load the shell showed one over the window as a case began.
     WriteFile(settings + "/keyfile",
         std::string("[org/gnome/desktop/notifications]\nshow-banners=false\n")
+            + (setup.idleDelaySeconds > 0
+                    ? "[org/gnome/desktop/session]\nidle-delay=uint32 " + std::to_string(setup.idleDelaySeconds) + "\n"
+                    : "")
             + (setup.fractionalScales ? "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n"
                                       : ""));
-    for (const auto& entry : fs::recursive_directory_iterator(runtimeDir_ + "/config"))
-        GiveToTestUser(entry.path());
-    GiveToTestUser(runtimeDir_ + "/config");
-
     std::vector<std::string> shell { "/usr/bin/gnome-shell", "--headless", "--wayland", "--no-x11", "--unsafe-mode",
         "--wayland-display=" + socketName_ };
     for (const ScreenSize& monitor : setup.monitors) {
@@ -89,7 +88,19 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         shell.push_back(Describe(monitor));
     }
     std::vector<std::string> asUser { "/bin/sh", "-c", session, "gnome-session" };
-    asUser.insert(asUser.end(), shell.begin(), shell.end());
+    if (setup.idleDelaySeconds > 0)
+        asUser.insert(asUser.end(),
+            { "/usr/bin/gnome-session", "--builtin", "--session=displaytest-idle", "--disable-acceleration-check",
+                "--autostart=" + WriteSession(shell) });
+    else
+        asUser.insert(asUser.end(), shell.begin(), shell.end());
+    for (const std::string& folder : { std::string("/config"), std::string("/data") }) {
+        if (!fs::exists(runtimeDir_ + folder))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(runtimeDir_ + folder))
+            GiveToTestUser(entry.path());
+        GiveToTestUser(runtimeDir_ + folder);
+    }
 
     ChildSetup child;
     child.command = { "/usr/bin/unshare", "--mount", "--net", "--pid", "--fork", "--kill-child", "--mount-proc",
@@ -102,8 +113,9 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
     const std::vector<std::string> user = AsTestUser(asUser);
     child.command.insert(child.command.end(), user.begin(), user.end());
     child.environment = { "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
-        "XDG_CONFIG_HOME=" + runtimeDir_ + "/config", "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile",
-        "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus" };
+        "XDG_CONFIG_HOME=" + runtimeDir_ + "/config", "XDG_DATA_HOME=" + runtimeDir_ + "/data", "PATH=/usr/bin:/bin",
+        "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus" };
     child.stdout_fd = log_.Fd();
     child.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(child);
@@ -140,13 +152,43 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
                       "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);"
                       "globalThis.testPointer = globalThis.testPointer || "
                       "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);"
+                      "globalThis.testTouch = globalThis.testTouch || "
+                      "seat.create_virtual_device(imports.gi.Clutter.InputDeviceType.TOUCHSCREEN_DEVICE);"
                       "true")))
         fail("made no virtual devices");
 }
 
+std::string GnomeShell::WriteSession(const std::vector<std::string>& shell)
+{
+    // The session's components are found as desktop entries; its autostart folder is left empty,
+    // so that none of the machine's autostarted programs joins it.
+    const std::string sessions = runtimeDir_ + "/config/gnome-session/sessions";
+    const std::string applications = runtimeDir_ + "/data/applications";
+    const std::string autostart = runtimeDir_ + "/data/autostart";
+    for (const std::string& folder : { sessions, applications, autostart })
+        fs::create_directories(folder);
+    WriteFile(sessions + "/displaytest-idle.session",
+        "[GNOME "
+        "Session]\nName=Idle\nRequiredComponents=org.displaytest.TestShell;org.displaytest.TestScreenSaverProxy;\n");
+    std::string command;
+    for (const std::string& word : shell)
+        command += (command.empty() ? "" : " ") + word;
+    const auto component = [&](const std::string& id, const std::string& exec, const std::string& phase) {
+        WriteFile(applications + "/" + id + ".desktop",
+            "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exec + "\nX-GNOME-Autostart-Phase=" + phase
+                + "\nX-GNOME-AutoRestart=false\nX-GNOME-Autostart-Notify=true\n");
+    };
+    component("org.displaytest.TestShell", command, "DisplayServer");
+    component("org.displaytest.TestScreenSaverProxy", "/usr/libexec/gsd-screensaver-proxy", "Initialization");
+    return autostart;
+}
+
 GnomeShell::~GnomeShell()
 {
-    process_->Stop(SIGTERM);
+    // Killed at once: unshare keeps a SIGTERM from ending it while its child runs, and gnome-session
+    // would take one for a log-out with dialogs to wait for. unshare's end kills the namespace's
+    // first process (--kill-child), and so everything in it.
+    process_->Stop(SIGKILL);
     std::error_code ignored;
     fs::remove_all(runtimeDir_, ignored);
 }
@@ -269,6 +311,23 @@ testing::AssertionResult GnomeShell::Click(int button)
     return Input("testPointer.notify_button(now, " + b
         + ", Clutter.ButtonState.PRESSED); testPointer.notify_button(now + 1, " + b
         + ", Clutter.ButtonState.RELEASED);");
+}
+
+testing::AssertionResult GnomeShell::TouchDown(int slot, double x, double y)
+{
+    return Input("testTouch.notify_touch_down(now, " + std::to_string(slot) + ", " + std::to_string(x) + ", "
+        + std::to_string(y) + ");");
+}
+
+testing::AssertionResult GnomeShell::TouchMotion(int slot, double x, double y)
+{
+    return Input("testTouch.notify_touch_motion(now, " + std::to_string(slot) + ", " + std::to_string(x) + ", "
+        + std::to_string(y) + ");");
+}
+
+testing::AssertionResult GnomeShell::TouchUp(int slot)
+{
+    return Input("testTouch.notify_touch_up(now, " + std::to_string(slot) + ");");
 }
 
 testing::AssertionResult GnomeShell::UseMonitor(const GnomeMonitor& monitor)

@@ -3,8 +3,8 @@
 // device sizes, run as the test user in mount, network and PID namespaces of its own. With
 // /run/systemd hidden it takes its own login manager; its system and session buses are private
 // too. It runs in unsafe mode, which opens org.gnome.Shell.Eval and the screenshot interface to
-// the test: the screen is read back through org.gnome.Shell.Screenshot, and keys and clicks come
-// from Clutter virtual devices made at start-up, before any program runs.
+// the test: the screen is read back through org.gnome.Shell.Screenshot, and keys, clicks and
+// touches come from Clutter virtual devices made at start-up, before any program runs.
 
 #include "harness/ChildProcess.h"
 #include "harness/ScreenImage.h"
@@ -20,6 +20,10 @@ namespace wayland_test {
 struct GnomeShellSetup {
     std::vector<window_test::ScreenSize> monitors; // one virtual monitor each, in device pixels
     bool fractionalScales = false;                 // mutter's scale-monitor-framebuffer
+    // Above 0: the shell runs under gnome-session (its built-in manager, with the shell and GNOME's
+    // screen saver proxy as its only components), whose idle decision comes after this many
+    // seconds with no input.
+    unsigned idleDelaySeconds = 0;
 };
 
 // One monitor as the display settings leave it: on, alone, at this scale.
@@ -43,6 +47,8 @@ public:
     // The environment a program of this session gets.
     [[nodiscard]] std::vector<std::string> SessionEnvironment() const;
 
+    // gdbus call, as the test user, on the shell's session bus; passes with what it printed as the message.
+    testing::AssertionResult Call(const std::vector<std::string>& arguments);
     // JavaScript run in the shell, perhaps more than once; passes with its result (as JSON) as the message.
     testing::AssertionResult Eval(const std::string& script);
     // Keeps only this monitor on, at this scale, as the display settings do; returns once the
@@ -56,10 +62,16 @@ public:
     testing::AssertionResult PointAt(int x, int y);
     // Presses and releases the pointer's first or third button.
     testing::AssertionResult Click(int button = 1);
+    // A finger (a slot of the touch screen, from 0) comes down at (x, y) of the stage in logical
+    // units, moves there, or leaves the screen.
+    testing::AssertionResult TouchDown(int slot, double x, double y);
+    testing::AssertionResult TouchMotion(int slot, double x, double y);
+    testing::AssertionResult TouchUp(int slot);
 
 private:
-    // gdbus, as the test user, on the shell's session bus; its stdout is the result.
-    testing::AssertionResult Call(const std::vector<std::string>& arguments);
+    // The session gnome-session runs: the shell started by command, and the proxy; returns its
+    // autostart folder.
+    std::string WriteSession(const std::vector<std::string>& shell);
     testing::AssertionResult ApplyMonitor(const GnomeMonitor& monitor, double& scale, window_test::ScreenSize& device);
     // Runs script once, with Clutter and now (in microseconds) defined, however often it is sent.
     testing::AssertionResult Input(const std::string& script);

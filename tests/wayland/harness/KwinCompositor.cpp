@@ -3,11 +3,15 @@
 #include "harness/Deadline.h"
 #include "harness/TestUser.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -42,7 +46,7 @@ bool Answers(const std::string& socketPath)
 
 } // namespace
 
-KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
+KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland, bool lockScreen)
     : runtimeDir_(MakeTestUserFolder("kwin"))
     , busAddress_("unix:path=" + runtimeDir_ + "/bus")
     // The build tree may be closed to the test user (a checkout in a private temporary folder).
@@ -62,9 +66,13 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
     // Debian's kwin_wayland carries the file capability cap_sys_resource, which it uses only to
     // raise its own limits. Where that capability is not in the bounding set (a container, a CI
     // sandbox), the kernel refuses to exec the file at all; a plain copy carries none.
-    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual", "--no-lockscreen",
+    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual",
         "--no-global-shortcuts", "--no-kactivities", "--socket", socketName_, "--width",
         std::to_string(logicalSize.width), "--height", std::to_string(logicalSize.height), "--scale", scale });
+    if (!lockScreen)
+        setup.command.push_back("--no-lockscreen");
+    if (xwayland)
+        setup.command.push_back("--xwayland");
     setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
         "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1" };
@@ -86,10 +94,61 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale)
 
 KwinCompositor::~KwinCompositor()
 {
+    if (touchCommands_ >= 0)
+        close(touchCommands_);
+    if (touchAnswers_ >= 0)
+        close(touchAnswers_);
+    touchTool_.reset();
     process_->Stop(SIGTERM);
     bus_->Stop(SIGTERM);
     std::error_code ignored;
     fs::remove_all(runtimeDir_, ignored);
+}
+
+std::vector<std::string> KwinCompositor::ProgramEnvironment() const
+{
+    std::vector<std::string> environment = EnvironmentWithout(
+        { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER" });
+    environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_);
+    environment.push_back("WAYLAND_DISPLAY=" + socketName_);
+    return environment;
+}
+
+std::vector<std::string> KwinCompositor::ProgramEnvironmentOnX11() const
+{
+    // KWin's child Xwayland, started with the display it listens on as its first argument.
+    std::string display;
+    const bool found = WaitUntil([&] {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue; // not a process
+            std::ifstream stat(entry.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t close = text.rfind(')');
+            if (close == std::string::npos || text.find("(Xwayland)") == std::string::npos)
+                continue;
+            std::istringstream fields(text.substr(close + 2));
+            std::string state;
+            pid_t parent = 0;
+            if (!(fields >> state >> parent) || parent != process_->Pid())
+                continue;
+            std::ifstream commandLine(entry.path() / "cmdline");
+            std::string program, first;
+            if (std::getline(commandLine, program, '\0') && std::getline(commandLine, first, '\0')
+                && first.starts_with(":")) {
+                display = first;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!found)
+        throw std::runtime_error("KWin started no Xwayland; its log: " + Log());
+    std::vector<std::string> environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+        "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "XAUTHORITY" });
+    environment.push_back("DISPLAY=" + display);
+    return environment;
 }
 
 testing::AssertionResult KwinCompositor::RunTool(const std::vector<std::string>& arguments, int stdout_fd)
@@ -115,6 +174,59 @@ testing::AssertionResult KwinCompositor::Tap(int keyCode)
 {
     CaptureFile ignored("kwin-tool-output");
     return RunTool({ "key", std::to_string(keyCode) }, ignored.Fd());
+}
+
+testing::AssertionResult KwinCompositor::PlugTouchScreen()
+{
+    if (touchTool_)
+        return testing::AssertionSuccess();
+    int commands[2];
+    int answers[2];
+    if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0)
+        return testing::AssertionFailure() << "no pipe for the touch tool: " << std::strerror(errno);
+    ChildSetup setup;
+    setup.command = AsTestUser({ toolPath_, "touch", std::to_string(commands[0]) });
+    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+        "XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
+    setup.stdout_fd = answers[1];
+    setup.stderr_fd = log_.Fd();
+    setup.inherited_fd = commands[0];
+    touchTool_ = std::make_unique<ChildProcess>(setup);
+    close(commands[0]);
+    close(answers[1]);
+    touchCommands_ = commands[1];
+    touchAnswers_ = answers[0];
+    return TouchAnswer("a touch screen");
+}
+
+testing::AssertionResult KwinCompositor::Touch(const std::string& command)
+{
+    if (auto plugged = PlugTouchScreen(); !plugged)
+        return plugged;
+    const std::string line = command + "\n";
+    if (write(touchCommands_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        return testing::AssertionFailure() << "the touch tool took no command: " << std::strerror(errno);
+    return TouchAnswer("\"" + command + "\"");
+}
+
+testing::AssertionResult KwinCompositor::TouchAnswer(const std::string& asked)
+{
+    std::string answer;
+    const Deadline deadline { patience };
+    while (!answer.ends_with('\n')) {
+        pollfd readable { touchAnswers_, POLLIN, 0 };
+        char byte;
+        if (deadline.Passed() || poll(&readable, 1, 100) < 0)
+            return testing::AssertionFailure() << "the touch tool did not answer " << asked;
+        if (!(readable.revents & (POLLIN | POLLHUP)))
+            continue;
+        if (read(touchAnswers_, &byte, 1) != 1)
+            return testing::AssertionFailure() << "the touch tool ended at " << asked << "; KWin's log: " << Log();
+        answer += byte;
+    }
+    if (answer != "ok\n")
+        return testing::AssertionFailure() << "the touch tool said " << answer << " to " << asked;
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult KwinCompositor::SetScale(const std::string& scale)

@@ -7,6 +7,11 @@
 //   kwin-tool key CODE     presses and releases the key (a Linux key code) through fake input
 //   kwin-tool scale VALUE  sets the output's scale ("1.25") through KWin's output management, as
 //                          the desktop's display settings do, and returns once KWin applied it
+//   kwin-tool touch FD     a touch screen through fake input, driven by lines read from the
+//                          descriptor FD: "down ID X Y", "motion ID X Y" (in the layout's
+//                          logical units), "up ID", "cancel"; each is sent with a frame, and
+//                          "ok" written on stdout once KWin has it (and once at first, when
+//                          KWin's seat has the touch screen). Its touches end with it.
 #include "fake-input-client.h"
 #include "kde-output-device-v2-client.h"
 #include "kde-output-management-v2-client.h"
@@ -178,6 +183,53 @@ int Key(std::uint32_t code)
     return sent ? 0 : Fail("KWin dropped the connection");
 }
 
+int Touch(int commands)
+{
+    wl_registry* registry = nullptr;
+    wl_display* display = ConnectAndBind(registry);
+    if (!display)
+        return Fail("cannot connect to KWin");
+    if (!fakeInput)
+        return Fail("KWin offers no fake input of version 4");
+    org_kde_kwin_fake_input_authenticate(fakeInput, "displaytest tests", "touching the screen");
+    // KWin's seat has a touch screen from here on.
+    if (wl_display_roundtrip(display) < 0)
+        return Fail("KWin dropped the connection");
+    std::fputs("ok\n", stdout);
+    std::fflush(stdout);
+    FILE* input = fdopen(commands, "r");
+    if (!input)
+        return Fail("cannot read the commands");
+    char line[256];
+    while (std::fgets(line, sizeof line, input)) {
+        char verb[16] = {};
+        unsigned id = 0;
+        double x = 0;
+        double y = 0;
+        const int read = std::sscanf(line, "%15s %u %lf %lf", verb, &id, &x, &y);
+        const std::string command = read >= 1 ? verb : "";
+        if (command == "down" && read == 4)
+            org_kde_kwin_fake_input_touch_down(fakeInput, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
+        else if (command == "motion" && read == 4)
+            org_kde_kwin_fake_input_touch_motion(fakeInput, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
+        else if (command == "up" && read == 2)
+            org_kde_kwin_fake_input_touch_up(fakeInput, id);
+        else if (command == "cancel" && read == 1)
+            org_kde_kwin_fake_input_touch_cancel(fakeInput);
+        else
+            return Fail("not a touch command: " + std::string(line));
+        org_kde_kwin_fake_input_touch_frame(fakeInput);
+        if (wl_display_roundtrip(display) < 0)
+            return Fail("KWin dropped the connection");
+        std::fputs("ok\n", stdout);
+        std::fflush(stdout);
+    }
+    org_kde_kwin_fake_input_destroy(fakeInput);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return 0;
+}
+
 // The configuration's answer: 1 applied, -1 failed, 0 none yet.
 void Applied(void* data, kde_output_configuration_v2*) { *static_cast<int*>(data) = 1; }
 void Failed(void* data, kde_output_configuration_v2*) { *static_cast<int*>(data) = -1; }
@@ -192,7 +244,14 @@ int Scale(double scale)
         return Fail("KWin offers no output management");
     kde_output_configuration_v2* configuration = kde_output_management_v2_create_configuration(outputManagement);
     int answer = 0;
-    const kde_output_configuration_v2_listener configurationListener = { Applied, Failed };
+    const kde_output_configuration_v2_listener configurationListener = {
+        .applied = Applied,
+        .failed = Failed,
+#ifdef KDE_OUTPUT_CONFIGURATION_V2_FAILURE_REASON_SINCE_VERSION
+        // An event of version 12, above the version bound: never sent, named for newer files.
+        .failure_reason = [](void*, kde_output_configuration_v2*, const char*) {},
+#endif
+    };
     kde_output_configuration_v2_add_listener(configuration, &configurationListener, &answer);
     kde_output_configuration_v2_scale(configuration, outputDevice, wl_fixed_from_double(scale));
     kde_output_configuration_v2_apply(configuration);
@@ -213,5 +272,7 @@ int main(int argc, char** argv)
         return Key(static_cast<std::uint32_t>(std::stoul(argv[2])));
     if (verb == "scale" && argc == 3)
         return Scale(std::stod(argv[2]));
-    return Fail("usage: kwin-tool screenshot | key CODE | scale VALUE");
+    if (verb == "touch" && argc == 3)
+        return Touch(std::stoi(argv[2]));
+    return Fail("usage: kwin-tool screenshot | key CODE | scale VALUE | touch FD");
 }

@@ -23,13 +23,15 @@ struct Layout {
     return setup;
 }
 
-const Layout scale1Even { "Scale1Even", Outputs({ { { 1280, 800 }, "1" } }) };
-const Layout scale2 { "Scale2", Outputs({ { { 2560, 1600 }, "2" } }) };
+// Inline, as the tables below that copy them are: so they are made before the tables in any
+// translation unit's order.
+inline const Layout scale1Even { "Scale1Even", Outputs({ { { 1280, 800 }, "1" } }) };
+inline const Layout scale2 { "Scale2", Outputs({ { { 2560, 1600 }, "2" } }) };
 // Neither 2560 nor 1600 divides by 1.5, nor 1366 or 768 by 1.25: the logical sizes are rounded.
-const Layout scale1_5 { "Scale1_5", Outputs({ { { 2560, 1600 }, "1.5" } }) };
-const Layout scale1_25 { "Scale1_25", Outputs({ { { 1366, 768 }, "1.25" } }) };
+inline const Layout scale1_5 { "Scale1_5", Outputs({ { { 2560, 1600 }, "1.5" } }) };
+inline const Layout scale1_25 { "Scale1_25", Outputs({ { { 1366, 768 }, "1.25" } }) };
 // The user works on the second output, of another size and scale than the first.
-const Layout secondOfTwoOutputs { "SecondOfTwoOutputs",
+inline const Layout secondOfTwoOutputs { "SecondOfTwoOutputs",
     Outputs({ { { 1280, 800 }, "1" }, { { 1920, 1200 }, "2" } }, 1) };
 
 inline const Layout layouts[] = {

@@ -1,6 +1,7 @@
 #include "harness/Desktop.h"
 
 #include "harness/DesktopTools.h"
+#include "harness/XClient.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -91,6 +92,25 @@ bool WorkAreaLeavesRoomForAPanel(Display* display)
     const auto* area = reinterpret_cast<const long*>(data);
     return area[2] < DisplayWidth(display, DefaultScreen(display))
         || area[3] < DisplayHeight(display, DefaultScreen(display));
+}
+
+// A window manager, EWMH or not, has taken the root's map requests (SubstructureRedirect).
+bool RedirectsTheRoot(Display* display)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes(display, DefaultRootWindow(display), &attributes)
+        && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// The compositor has drawn over the root's own background (a wallpaper) at the top-left pixel.
+bool DrawnOverTheRoot(Display* display)
+{
+    XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (!pixel)
+        return false;
+    const bool drawn = (XGetPixel(pixel, 0, 0) & 0xFFFFFF) != bareRootColour;
+    XDestroyImage(pixel);
+    return drawn;
 }
 
 bool Named(Display* display, Window window, const char* name)
@@ -200,6 +220,20 @@ std::string Describe(DesktopKind kind)
         return "Fluxbox";
     case DesktopKind::IceWM:
         return "IceWM";
+    case DesktopKind::Marco:
+        return "Marco";
+    case DesktopKind::Metacity:
+        return "Metacity";
+    case DesktopKind::Compiz:
+        return "Compiz";
+    case DesktopKind::Budgie:
+        return "Budgie";
+    case DesktopKind::Enlightenment:
+        return "Enlightenment";
+    case DesktopKind::Muffin:
+        return "Muffin";
+    case DesktopKind::XMonad:
+        return "XMonad";
     }
     return "?";
 }
@@ -209,6 +243,7 @@ namespace {
 Recipe RecipeFor(DesktopKind kind, const std::string& home)
 {
     const auto announced = [](Display* display) { return WindowManagerAnnounced(display); };
+    const auto composited = [=](Display* display) { return announced(display) && CompositorRunning(display); };
     switch (kind) {
     case DesktopKind::Openbox:
         return { { { "/usr/bin/openbox" } }, -1, false, announced };
@@ -247,6 +282,27 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
         return { { { "/usr/bin/icewm" } }, -1, false, [=](Display* display) {
                     return announced(display) && WindowShown(display, DefaultRootWindow(display), "TaskBar", 3);
                 } };
+    case DesktopKind::Marco:
+        return { { { "/usr/bin/marco", "--replace" } }, 0, true, composited };
+    case DesktopKind::Metacity:
+        return { { { "/usr/bin/metacity", "--replace", "--composite" } }, 0, true, composited };
+    case DesktopKind::Compiz:
+        return { { { "/usr/bin/compiz", "--replace" } }, 0, false, composited };
+    case DesktopKind::Budgie:
+        return { { { "/usr/bin/budgie-wm", "--replace" } }, 0, true, composited };
+    case DesktopKind::Enlightenment:
+        // enlightenment itself rather than its launcher, which would be the process stopped; the
+        // standard profile skips the first-start wizard.
+        return { { { "/usr/bin/enlightenment" } }, 0, true, [=](Display* display) {
+                    // On a machine without ACPI it first shows a dialog that says so; under load it
+                    // draws its first frame seconds after that.
+                    return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3)
+                        && DrawnOverTheRoot(display);
+                } };
+    case DesktopKind::Muffin:
+        return { { { "/usr/bin/muffin", "--replace" } }, 0, true, composited };
+    case DesktopKind::XMonad:
+        return { { { "/usr/bin/xmonad" } }, -1, false, RedirectsTheRoot };
     }
     throw std::logic_error("no recipe for that desktop");
 }
@@ -255,7 +311,18 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
 
 bool Composites(DesktopKind kind) { return RecipeFor(kind, {}).compositor >= 0; }
 
-bool LetsAWindowBypassIt(DesktopKind kind) { return Composites(kind) && kind != DesktopKind::PicomBesideOpenbox; }
+bool LetsAWindowBypassIt(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::PicomBesideOpenbox:
+    case DesktopKind::Marco:
+    case DesktopKind::Metacity:
+    case DesktopKind::Compiz:
+        return false;
+    default:
+        return Composites(kind);
+    }
+}
 
 Desktop::Desktop(DesktopKind kind, const std::string& display)
     : kind_(kind)
@@ -273,6 +340,8 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
         { "DISPLAY=" + display, "HOME=" + home_->Path(), "XDG_CONFIG_HOME=" + home_->Path(".config"),
             "XDG_CACHE_HOME=" + home_->Path(".cache"), "XDG_DATA_HOME=" + home_->Path(".local/share"),
             "XDG_RUNTIME_DIR=" + home_->Path("runtime"), "XDG_SESSION_TYPE=x11" });
+    if (kind == DesktopKind::Enlightenment)
+        environment_.insert(environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard" });
 
     if (recipe.sessionBus) {
         const std::string socket = home_->Path("runtime/bus");

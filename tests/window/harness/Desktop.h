@@ -28,6 +28,15 @@ enum class DesktopKind {
     Awesome, // with its wibar
     Fluxbox, // with its toolbar
     IceWM,   // with its taskbar
+    // Window managers that composite themselves: each draws every window through its compositor,
+    // override-redirect ones too.
+    Marco,         // MATE's, compositing by default
+    Metacity,      // metacity --composite: GNOME Flashback's
+    Compiz,        // compiz 0.8 with its core alone (no configuration plug-in)
+    Budgie,        // budgie-wm, Budgie's mutter
+    Enlightenment, // with its standard profile (and its shelf)
+    Muffin,        // Cinnamon's mutter
+    XMonad,        // its default configuration: no EWMH at all, every window tiled inside a border
 };
 
 std::string Describe(DesktopKind kind); // "Openbox", "PicomBesideOpenbox", ...
@@ -35,8 +44,9 @@ std::string Describe(DesktopKind kind); // "Openbox", "PicomBesideOpenbox", ...
 // True if the desktop composites: a process of its own draws what the windows show.
 [[nodiscard]] bool Composites(DesktopKind kind);
 // True if its compositor leaves a window that asks for it to reach the screen by itself.
-// picom with its default settings (9.1) composites every window, override-redirect ones too,
-// whatever the window asks.
+// picom with its default settings (9.1), marco 1.26, metacity 3.46 and compiz 0.8 composite every
+// window, override-redirect ones too, whatever the window asks: there no program's pixels reach
+// the screen but through the compositor.
 [[nodiscard]] bool LetsAWindowBypassIt(DesktopKind kind);
 
 class Desktop {

@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -160,6 +161,47 @@ Rect PlaceOnScreen(XClient& client, Window window)
         || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return {};
     return { x, y, { attributes.width, attributes.height } };
+}
+
+namespace {
+
+bool errorSeen = false;
+int NoteXError(Display*, XErrorEvent*)
+{
+    errorSeen = true;
+    return 0;
+}
+
+}
+
+bool DrawnThroughACompositor(XClient& client, Window window)
+{
+    Display* display = client.Raw();
+    const Window root = DefaultRootWindow(display);
+    Window topLevel = window;
+    for (;;) {
+        Window parent = 0, rootSeen = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, topLevel, &rootSeen, &parent, &children, &count))
+            return false;
+        XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        topLevel = parent;
+    }
+    XSync(display, False);
+    errorSeen = false;
+    const auto previous = XSetErrorHandler(NoteXError);
+    // BadMatch for a window that is not redirected.
+    const Pixmap pixmap = XCompositeNameWindowPixmap(display, topLevel);
+    XSync(display, False);
+    const bool redirected = !errorSeen;
+    if (redirected)
+        XFreePixmap(display, pixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return redirected;
 }
 
 void RemoveFullScreenState(XClient& client, Window window)

@@ -41,6 +41,10 @@ private:
 // Waits for the program's window to appear.
 [[nodiscard]] std::optional<Window> WaitForProgramWindow(XClient& client, milliseconds timeout = patience);
 
+// True if the window's pixels reach the screen only through a compositor: its top-level window
+// (the manager's frame, or itself) is redirected, and so can be named as a pixmap.
+[[nodiscard]] bool DrawnThroughACompositor(XClient& client, Window window);
+
 void UnmapWindow(XClient& client, Window window);
 void MapWindow(XClient& client, Window window);
 // Moves and resizes a window the way a window manager does for a full-screen window.
