@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, in passes that each run to their end whatever an
 # earlier one did, then says in one summary how each went; the status is 0 only if all passed.
+# Every pass builds with warnings as errors.
 #   build     this system's compiler, every test (the console's machines, every desktop and
 #             compositor, the package and its checks, the slow ones)
 #   sanitize  built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize): the
-#             unit and fuzz-corpus tests, the program on Xvfb, sway, KWin and Weston and under the
-#             lighter X11 desktops; not the console's machines, GNOME Shell, mutter, kwin_x11, the
-#             100,000-event bursts or the package tests, which show the same under the first pass
+#             unit and fuzz-corpus tests, the program on bare Xvfb and under openbox, on sway, and
+#             with the session bus; not the console's machines, GNOME Shell, KWin, Weston, the
+#             other X11 desktops, the 100,000-event bursts or the package tests, which only
+#             repeat the same paths of the program at a greater cost and run in the first pass
 #   debian13  in a Debian 13 root made with debootstrap and kept under /var/cache (as root, or
-#             through sudo): built with GCC and with clang, warnings as errors; the unit tests,
-#             the package and Debian 13's checkers of it, and the program on Debian 13's sway,
-#             GNOME Shell, KWin and Xvfb with mutter (skipped on a Debian 13 system, whose first
-#             pass is all of that)
+#             through sudo): built with GCC and with clang; the unit and fuzz-corpus tests, the
+#             package and Debian 13's checkers of it, and the program on Debian 13's sway, GNOME
+#             Shell, KWin (its X11 back end) and mutter on Xvfb (tools/test-release.sh); skipped
+#             on a Debian 13 system, whose first pass is all of that
 # Usage: tools/test.sh [PASS ...]   (default: every pass)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -50,7 +52,7 @@ pass_sanitize() {
     # compositors and managers that only repeat a host's paths at a greater cost (KWin, Weston,
     # the X11 desktops but openbox) are the first pass's.
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'heavy|package|desktop' \
-        -E '^(Scales/(FractionalScaleTest|TouchOnKwinTest)|FractionalScaleChangeTest|IdleInhibitOnKwinTest|Outputs/WestonTest)'
+        -E '^(Scales/(FractionalScaleTest|TouchOnKwinTest|KwinX11Test)|FractionalScaleChangeTest|IdleInhibitOnKwinTest|Outputs/WestonTest)'
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -R '^Desktop\.Openbox_'
 }
 
