@@ -22,7 +22,7 @@ file_of() { readlink -f "$1"; }
 copy_libraries_of() {
     local file=$1 library
     # ldd prints "name => /path (addr)" per library and the loader as "/path (addr)".
-    for library in $(ldd "$file" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
+    for library in $(ldd "$file" 2>/dev/null | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
         mkdir -p "$root$(dirname "$library")"
         [[ -e "$root$library" ]] || cp "$(file_of "$library")" "$root$library"
     done
