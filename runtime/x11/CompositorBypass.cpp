@@ -2,12 +2,14 @@
 
 namespace runtime {
 
-WindowKind FullScreenWindowKind(std::string_view managerName, Compositor compositor)
+WindowKind FullScreenWindowKind(const ManagerSeen& manager)
 {
-    if (compositor != Compositor::TheWindowManager)
+    if (manager.runs && !manager.fullScreenState)
+        return WindowKind::Unmanaged;
+    if (manager.compositor != Compositor::TheWindowManager)
         return WindowKind::Managed;
     // The one compositing manager that unredirects a managed full-screen window that asks.
-    if (managerName == "KWin")
+    if (manager.name == "KWin")
         return WindowKind::Managed;
     return WindowKind::Unmanaged;
 }

@@ -17,13 +17,22 @@ enum class WindowKind {
     Unmanaged,
 };
 
+// A manager that offers no EWMH full screen (xmonad's default configuration speaks no EWMH at
+// all) lays the window out as it lays out any other, tiled inside a border: unmanaged, the window
+// covers its monitor all the same.
 enum class Compositor {
     None,
     TheWindowManager, // the compositing selection is held by the window manager's own client
     AnotherProgram,
 };
 
-// `managerName`: the _NET_WM_NAME of the window manager's check window.
-[[nodiscard]] WindowKind FullScreenWindowKind(std::string_view managerName, Compositor compositor);
+struct ManagerSeen {
+    bool runs = false;            // a client redirects the root's map requests
+    bool fullScreenState = false; // and it offers _NET_WM_STATE_FULLSCREEN
+    std::string_view name;        // the _NET_WM_NAME of its check window, when it composites
+    Compositor compositor = Compositor::None;
+};
+
+[[nodiscard]] WindowKind FullScreenWindowKind(const ManagerSeen& manager);
 
 }

@@ -1,9 +1,9 @@
 #include "runtime/x11/X11Display.h"
 
 #include <xcb/screensaver.h>
-#include <xcb/xinput.h>
 #include <xcb/shm.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 
 #include <sys/socket.h>
 
@@ -110,7 +110,8 @@ WindowManagerSupport WindowManagerSupportOf(
 {
     const xcb_window_t window = WindowIn(check);
     const bool present = window != XCB_WINDOW_NONE;
-    return { present, window, present && Lists(supported, atoms.netWmFullscreenMonitors) };
+    return { present, window, present && Lists(supported, atoms.netWmFullscreenMonitors),
+        present && Lists(supported, atoms.netWmStateFullscreen) };
 }
 
 std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen)
@@ -181,6 +182,7 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     if (input && input->present)
         inputVersion = xcb_input_xi_query_version(connection, 2, 2);
     const auto check = RootProperty(connection, screen.root, named.netSupportingWmCheck);
+    const auto rootAttributes = xcb_get_window_attributes(connection, screen.root);
     const auto supported = RootProperty(connection, screen.root, named.netSupported);
     std::optional<xcb_get_selection_owner_cookie_t> compositorOwner;
     if (const auto atom = inbox.Await<xcb_intern_atom_reply_t>(compositorAtom.sequence))
@@ -216,6 +218,11 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     display.windowManager = support.present;
     display.managerWindow = support.window;
     display.fullscreenMonitors = support.fullscreenMonitors;
+    display.managerFullScreens = support.fullScreenState;
+    // The root's events as all clients selected them: a window manager, EWMH or not, redirects
+    // the map requests of the root's children.
+    if (const auto attributes = inbox.Await<xcb_get_window_attributes_reply_t>(rootAttributes.sequence))
+        display.managerRuns = (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
     if (compositorOwner)
         if (const auto owner = inbox.Await<xcb_get_selection_owner_reply_t>(compositorOwner->sequence))
             display.compositor = CompositorOf(owner->owner, support, *xcb_get_setup(connection));

@@ -28,6 +28,8 @@ struct X11Display {
     bool windowManager = false;                   // an EWMH window manager runs
     xcb_window_t managerWindow = XCB_WINDOW_NONE; // the one it names, where it puts a focus nobody has
     bool fullscreenMonitors = false;              // and it places a full-screen window by monitor
+    bool managerFullScreens = false;              // and it offers the EWMH full-screen state
+    bool managerRuns = false;                     // a window manager runs, EWMH or not
     std::string managerName;                      // the name it gives itself, when it composites
     Compositor compositor = Compositor::None;     // who holds the compositing selection
     bool sharedMemoryByFile = false;              // MIT-SHM 1.2 over a local socket
@@ -45,6 +47,7 @@ struct WindowManagerSupport {
     bool present = false;                  // an EWMH window manager runs
     xcb_window_t window = XCB_WINDOW_NONE; // the window it names
     bool fullscreenMonitors = false;       // and it places a full-screen window by monitor
+    bool fullScreenState = false;          // and it offers the full-screen state
 };
 // From the root's _NET_SUPPORTING_WM_CHECK and _NET_SUPPORTED.
 [[nodiscard]] WindowManagerSupport WindowManagerSupportOf(

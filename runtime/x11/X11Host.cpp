@@ -125,9 +125,13 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, display_.visual.id);
     }
     window_ = xcb_generate_id(connection_);
-    // Past a compositing manager that keeps managed windows redirected, the window is one no
-    // manager handles: it places itself and takes the focus (the keeper sees no manager).
-    unmanaged_ = fullScreen && FullScreenWindowKind(display_.managerName, display_.compositor) == WindowKind::Unmanaged;
+    // Past a compositing manager that keeps managed windows redirected, or beside one that offers
+    // no full screen, the window is one no manager handles: it places itself and takes the focus
+    // (the keeper sees no manager).
+    unmanaged_ = fullScreen
+        && FullScreenWindowKind(
+               { display_.managerRuns, display_.managerFullScreens, display_.managerName, display_.compositor })
+            == WindowKind::Unmanaged;
     window_ = xcb_generate_id(connection_);
     // In the order of the value-mask bits. No background until the first screen is known:
     // the window is mapped with it, so the server paints it as the window appears.
@@ -139,14 +143,16 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
         values);
     const std::uint32_t rootMask
-        = unmanaged_ && display_.windowManager ? rootEvents | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : rootEvents;
+        = unmanaged_ && display_.managerRuns ? rootEvents | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : rootEvents;
     xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootMask);
     if (display_.randrFirstEvent)
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
                 | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
-    if (display_.touchOpcode)
+    if (display_.touchOpcode) {
         SelectTouchEvents(connection_, window_);
+        touchScreens_.emplace(connection_, *inbox_);
+    }
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
     requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
     keeper_
@@ -425,9 +431,12 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     }
     case XCB_GE_GENERIC: {
         const auto& generic = As<xcb_ge_generic_event_t>(event);
-        if (display_.touchOpcode && generic.extension == display_.touchOpcode)
-            return TouchOfX(generic);
-        return std::nullopt;
+        if (!touchScreens_ || generic.extension != display_.touchOpcode)
+            return std::nullopt;
+        const auto touch = TouchOfX(generic);
+        if (touch && !touchScreens_->Is(TouchDeviceOfX(generic)))
+            return std::nullopt; // a touchpad's fingers: its pointer says what they do
+        return touch;
     }
     case XCB_CLIENT_MESSAGE: {
         const auto& message = As<xcb_client_message_event_t>(event);
@@ -494,7 +503,7 @@ void X11Host::ReadWindowManager()
 WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
-        return { .besideTheWindow = display_.windowManager };
+        return { .besideTheWindow = display_.managerRuns };
     return { display_.windowManager, display_.fullscreenMonitors };
 }
 

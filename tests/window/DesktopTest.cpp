@@ -13,6 +13,7 @@
 
 #include "harness/Desktop.h"
 #include "harness/DesktopTools.h"
+#include "harness/DummyXorgServer.h"
 #include "harness/ExpectedScreens.h"
 #include "harness/Monitors.h"
 #include "harness/WindowControl.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,7 @@ struct Layout {
     std::vector<Rect> monitors; // empty: the server's own, one monitor over the whole screen
     ScreenSize screen;
     Rect underPointer;
+    bool realOutputs = false; // two outputs of a dummy Xorg (as root), rather than Xvfb
 };
 
 const Layout oneMonitor { "OneMonitor", {}, { 1024, 768 }, { 0, 0, { 1024, 768 } } };
@@ -50,6 +53,10 @@ const Rect monitorB { 640, 60, { 480, 360 } };
 const Layout twoMonitors { "TwoMonitors", { monitorA, monitorB }, { 1120, 480 }, monitorB };
 // Where monitor B is defined again: moved up, and still holding the pointer (its middle).
 const Rect monitorBMoved { 640, 0, { 480, 360 } };
+// Two monitors as most machines have them, each an output with a CRTC of its own, which every
+// manager sees as two; the pointer on the second.
+const Layout twoOutputs { "TwoOutputs", { dummyFirstOutput, dummySecondOutput }, { 2048, 1024 }, dummySecondOutput,
+    true };
 
 // Where a manager keeps the window, with two RandR monitors on one output, when it does not let
 // it be on the monitor under the pointer whatever the program asks (it asks for that monitor by
@@ -61,9 +68,10 @@ struct KeptElsewhere {
     bool orOnTheMonitor = false; // depending on the order in which the manager sees the changes
 };
 
-std::optional<KeptElsewhere> WhereKept(DesktopKind kind, const Rect& monitor, bool monitorDefinedAgain)
+std::optional<KeptElsewhere> WhereKept(
+    DesktopKind kind, const Layout& layout, const Rect& monitor, bool monitorDefinedAgain)
 {
-    if (monitor == oneMonitor.underPointer)
+    if (&layout != &twoMonitors)
         return std::nullopt;
     switch (kind) {
     case DesktopKind::Awesome:
@@ -103,7 +111,7 @@ constexpr DesktopKind allDesktops[] = { DesktopKind::Openbox, DesktopKind::Picom
     DesktopKind::PicomUnredirectingBesideOpenbox, DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce,
     DesktopKind::XfceWithoutCompositor, DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM,
     DesktopKind::Marco, DesktopKind::Metacity, DesktopKind::Compiz, DesktopKind::Budgie, DesktopKind::Enlightenment,
-    DesktopKind::Muffin };
+    DesktopKind::Muffin, DesktopKind::XMonad };
 
 std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool (*desktopCounts)(DesktopKind) = nullptr)
 {
@@ -119,12 +127,31 @@ std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool (
 // share.
 struct Session {
     explicit Session(const DesktopCase& c)
-        : server(c.layout->screen)
-        , client(server.DisplayName())
+        : server(StartServer(*c.layout))
+        , display(server->DisplayName())
     {
-        if (!c.layout->monitors.empty())
-            DefineMonitors(client, c.layout->monitors);
-        desktop = std::make_unique<Desktop>(c.kind, server.DisplayName());
+        underPointer = c.layout->underPointer;
+        if (c.layout->realOutputs)
+            TurnOnBothOutputs(display);
+        client = std::make_unique<XClient>(display); // which learns the screen's size as it is now
+        if (!c.layout->realOutputs && !c.layout->monitors.empty())
+            DefineMonitors(*client, c.layout->monitors);
+        desktop = std::make_unique<Desktop>(c.kind, display);
+        if (c.layout->realOutputs) {
+            // Mutter and its kin lay the outputs out anew by their own defaults as they start
+            // (side by side, each at its preferred mode): the test takes the outputs where the
+            // desktop put them, the pointer on the right one.
+            std::vector<Rect> listed;
+            if (!WaitUntil([&] { return (listed = ListMonitors(*client)).size() == 2; }))
+                throw std::runtime_error("the server does not list a monitor for each output");
+            if (!WaitUntilSettled())
+                throw std::runtime_error(Describe(c.kind) + " kept changing the screen");
+            client = std::make_unique<XClient>(display);
+            listed = ListMonitors(*client);
+            if (listed.size() != 2)
+                throw std::runtime_error("the desktop turned an output off");
+            underPointer = listed[0].x > listed[1].x ? listed[0] : listed[1];
+        }
         // A compositor paints the desktop's background, and a panel its contents, a moment after
         // they have announced themselves.
         if (!WaitUntilSettled())
@@ -135,18 +162,40 @@ struct Session {
     bool WaitUntilSettled()
     {
         constexpr int capturesInARow = 5;
-        ScreenImage last = client.CaptureScreen();
+        ScreenImage last = client->CaptureScreen();
         int same = 1;
         return WaitUntil([&] {
-            ScreenImage now = client.CaptureScreen();
+            ScreenImage now = client->CaptureScreen();
             same = MatchesImage(now, last) ? same + 1 : 1;
             last = std::move(now);
             return same >= capturesInARow;
         });
     }
 
-    XvfbServer server;
-    XClient client;
+    // Xvfb, or a dummy Xorg with both outputs on.
+    struct Server {
+        virtual ~Server() = default;
+        [[nodiscard]] virtual std::string DisplayName() const = 0;
+    };
+    template <typename Kind> struct ServerOf final : Server {
+        explicit ServerOf(ScreenSize size)
+            : server(size)
+        {
+        }
+        [[nodiscard]] std::string DisplayName() const override { return server.DisplayName(); }
+        Kind server;
+    };
+    static std::unique_ptr<Server> StartServer(const Layout& layout)
+    {
+        if (!layout.realOutputs)
+            return std::make_unique<ServerOf<XvfbServer>>(layout.screen);
+        return std::make_unique<ServerOf<DummyXorgServer>>(layout.screen);
+    }
+
+    std::unique_ptr<Server> server;
+    std::string display;
+    std::unique_ptr<XClient> client;
+    Rect underPointer; // the layout's, or on two outputs the right one where the desktop put it
     std::unique_ptr<Desktop> desktop;
 };
 
@@ -175,18 +224,18 @@ class DesktopFixture : public testing::TestWithParam<DesktopCase> {
 protected:
     void SetUp() override
     {
+        if (GetParam().layout->realOutputs)
+            if (const std::string why = DummyXorgServer::WhyNot(); !why.empty())
+                GTEST_SKIP() << why;
         session = &SessionFor(GetParam());
-        monitor = GetParam().layout->underPointer;
+        monitor = session->underPointer;
         client().MovePointer(monitor.x + monitor.size.width / 2, monitor.y + monitor.size.height / 2);
     }
 
-    XClient& client() { return session->client; }
+    XClient& client() { return *session->client; }
     Desktop& desktop() { return *session->desktop; }
 
-    std::unique_ptr<ProgramUnderTest> StartProgram()
-    {
-        return std::make_unique<ProgramUnderTest>(session->server.DisplayName());
-    }
+    std::unique_ptr<ProgramUnderTest> StartProgram() { return std::make_unique<ProgramUnderTest>(session->display); }
 
     // The screen after that many advances on exactly area (the monitor), whatever the desktop
     // shows around it.
@@ -272,22 +321,49 @@ INSTANTIATE_TEST_SUITE_P(
 // Not under Xfce: xfwm4 makes a full-screen window full screen on A alone, and keeps one out of
 // the state clear of the panel's strut across the top of the screen, where B is defined again
 // (under its compositor, drawn by nobody either way).
-// Nor under compiz 0.8, which goes on drawing the window where it was before the monitors
-// changed, though the window is on the new place.
+// Nor under compiz 0.8 (in every run) and Enlightenment 0.25 (now and then), which go on drawing
+// the window where it was before the monitors changed, though the window is on the new place.
 bool KeepsAWindowOnAMonitorDefinedAgain(DesktopKind kind)
 {
-    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::Compiz;
+    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::Compiz
+        && kind != DesktopKind::Enlightenment;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,
     testing::ValuesIn(Cases({ &twoMonitors }, KeepsAWindowOnAMonitorDefinedAgain)), CaseName);
+
+// On two real outputs: the managers that lay windows out by their outputs, and so may put a
+// full-screen or unmanaged window elsewhere or leave it redirected there (muffin with two
+// monitors did). FIXME: not xfwm4 with its compositor: in this suite it shows the root's
+// background over the whole second output, whatever window is there, though by hand on the same
+// server it shows the program's window; the cause is not found yet.
+bool RunsOnTwoOutputs(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::Mutter:
+    case DesktopKind::KWin:
+    case DesktopKind::XfceWithoutCompositor:
+    case DesktopKind::Marco:
+    case DesktopKind::Budgie:
+    case DesktopKind::Muffin:
+        return true;
+    default:
+        return false;
+    }
+}
+bool LetsAWindowBypassItOnTwoOutputs(DesktopKind kind) { return RunsOnTwoOutputs(kind) && LetsAWindowBypassIt(kind); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, DesktopRingTest, testing::ValuesIn(Cases({ &twoOutputs }, RunsOnTwoOutputs)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Outputs, DesktopCompositorTest,
+    testing::ValuesIn(Cases({ &twoOutputs }, LetsAWindowBypassItOnTwoOutputs)), CaseName);
 
 } // namespace
 
 TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
 {
     const auto program = StartProgram();
-    if (const auto kept = WhereKept(desktop().Kind(), monitor, false)) {
+    if (const auto kept = WhereKept(desktop().Kind(), *GetParam().layout, monitor, false)) {
         if (kept->drawn)
             monitor = kept->place;
         else {
@@ -306,7 +382,7 @@ TEST_P(DesktopRingTest, TheWholeRingCoversExactlyTheMonitorUnderThePointer)
     EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the first screen did not stay";
     EXPECT_EQ(PlaceOnScreen(client(), *window), monitor) << "the window is not exactly on the monitor";
     // Over the window; kept on another monitor, the pointer is over what the desktop shows there.
-    if (monitor == GetParam().layout->underPointer) {
+    if (monitor == session->underPointer) {
         EXPECT_TRUE(WaitUntil([&] { return client().PointerImageIsBlank(); })) << "the pointer is not hidden";
     }
     ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus";
@@ -342,7 +418,7 @@ TEST_P(DesktopCloseTest, TheDesktopsCloseEndsItAsEscapeDoes)
     closeWith("wmctrl -c", [&](Window window) {
         std::ostringstream id;
         id << "0x" << std::hex << window;
-        RunTool({ "/usr/bin/wmctrl", "-i", "-c", id.str() }, session->server.DisplayName());
+        RunTool({ "/usr/bin/wmctrl", "-i", "-c", id.str() }, session->display);
     });
 }
 
@@ -436,11 +512,12 @@ TEST_P(DesktopMonitorChangeTest, ItStaysOnItsMonitorWhenTheMonitorIsDefinedAgain
     } layoutBack { client() }; // for the cases that follow on this server
 
     const auto program = StartProgram();
-    const Rect before = WhereKept(desktop().Kind(), monitor, false).value_or(KeptElsewhere { monitor }).place;
+    const Rect before
+        = WhereKept(desktop().Kind(), twoMonitors, monitor, false).value_or(KeptElsewhere { monitor }).place;
     ASSERT_TRUE(Shows(*program, 0, before));
     DeleteMonitor(client(), 'B');
     AddMonitor(client(), 'B', monitorBMoved);
-    const auto kept = WhereKept(desktop().Kind(), monitorBMoved, true);
+    const auto kept = WhereKept(desktop().Kind(), twoMonitors, monitorBMoved, true);
     Rect after = kept.value_or(KeptElsewhere { monitorBMoved }).place;
     // The manager may take the window in hand again as the monitors change: looked for until it is there.
     std::optional<Window> window;

@@ -26,12 +26,17 @@ constexpr ScreenSize screenSize { 320, 240 };
 constexpr int floodPresses = 10'000;
 // Seen: about 0.1 MB more after a second round, 17 MB more at the peak than at the start
 // (the queues). AddressSanitizer keeps freed memory aside for a while, so it needs more room.
+// The share of a processor that leaves the program slower than the input: small enough that
+// XTest outruns it, large enough that the end, which reads the input waiting before the
+// server's last answer, takes far less than the 5 s after which the end is forced.
 #ifdef DISPLAYTEST_SANITIZED
 constexpr long growthAllowedKb = 8 * 1024;
 constexpr long peakGrowthAllowedKb = 256 * 1024;
+constexpr int slowProcessorPercent = 10;
 #else
 constexpr long growthAllowedKb = 1024;
 constexpr long peakGrowthAllowedKb = 64 * 1024;
+constexpr int slowProcessorPercent = 2;
 #endif
 
 struct Memory {
@@ -150,7 +155,7 @@ TEST(FloodTest, ASignalWhileInputKeepsArrivingEndsItTheUsualWay)
     ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
     ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
-    const CpuLimit slow(run.program.Pid(), 2);
+    const CpuLimit slow(run.program.Pid(), slowProcessorPercent);
     if (!slow.WhyNot().empty())
         GTEST_SKIP() << "the program cannot be slowed here: " << slow.WhyNot();
 

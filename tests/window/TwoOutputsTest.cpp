@@ -21,8 +21,8 @@ using namespace window_test;
 
 namespace {
 
-const Rect firstOutput { 0, 0, { 1024, 768 } };
-const Rect secondOutput { 1024, 84, { 800, 600 } };
+const Rect& firstOutput = dummyFirstOutput;
+const Rect& secondOutput = dummySecondOutput;
 
 struct OutputCase {
     const char* name;
@@ -37,15 +37,6 @@ const OutputCase outputCases[] = {
     { "OnFirst_Openbox", firstOutput, true },
     { "OnSecond_Openbox", secondOutput, true },
 };
-
-// Both outputs on, as a display settings tool sets them.
-void TurnOnBothOutputs(const std::string& display)
-{
-    RunTool({ "/usr/bin/xrandr", "--addmode", "DUMMY1", "800x600" }, display);
-    RunTool({ "/usr/bin/xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--output", "DUMMY1",
-                "--mode", "800x600", "--pos", "1024x84" },
-        display);
-}
 
 class TwoOutputsTest : public testing::TestWithParam<OutputCase> {
 protected:

@@ -1,6 +1,7 @@
 #include "harness/Desktop.h"
 
 #include "harness/DesktopTools.h"
+#include "harness/XClient.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -91,6 +92,25 @@ bool WorkAreaLeavesRoomForAPanel(Display* display)
     const auto* area = reinterpret_cast<const long*>(data);
     return area[2] < DisplayWidth(display, DefaultScreen(display))
         || area[3] < DisplayHeight(display, DefaultScreen(display));
+}
+
+// A window manager, EWMH or not, has taken the root's map requests (SubstructureRedirect).
+bool RedirectsTheRoot(Display* display)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes(display, DefaultRootWindow(display), &attributes)
+        && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// The compositor has drawn over the root's own background (a wallpaper) at the top-left pixel.
+bool DrawnOverTheRoot(Display* display)
+{
+    XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (!pixel)
+        return false;
+    const bool drawn = (XGetPixel(pixel, 0, 0) & 0xFFFFFF) != bareRootColour;
+    XDestroyImage(pixel);
+    return drawn;
 }
 
 bool Named(Display* display, Window window, const char* name)
@@ -212,6 +232,8 @@ std::string Describe(DesktopKind kind)
         return "Enlightenment";
     case DesktopKind::Muffin:
         return "Muffin";
+    case DesktopKind::XMonad:
+        return "XMonad";
     }
     return "?";
 }
@@ -272,11 +294,15 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
         // enlightenment itself rather than its launcher, which would be the process stopped; the
         // standard profile skips the first-start wizard.
         return { { { "/usr/bin/enlightenment" } }, 0, true, [=](Display* display) {
-                    // On a machine without ACPI it first shows a dialog that says so.
-                    return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3);
+                    // On a machine without ACPI it first shows a dialog that says so; under load it
+                    // draws its first frame seconds after that.
+                    return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3)
+                        && DrawnOverTheRoot(display);
                 } };
     case DesktopKind::Muffin:
         return { { { "/usr/bin/muffin", "--replace" } }, 0, true, composited };
+    case DesktopKind::XMonad:
+        return { { { "/usr/bin/xmonad" } }, -1, false, RedirectsTheRoot };
     }
     throw std::logic_error("no recipe for that desktop");
 }

@@ -36,6 +36,7 @@ enum class DesktopKind {
     Budgie,        // budgie-wm, Budgie's mutter
     Enlightenment, // with its standard profile (and its shelf)
     Muffin,        // Cinnamon's mutter
+    XMonad,        // its default configuration: no EWMH at all, every window tiled inside a border
 };
 
 std::string Describe(DesktopKind kind); // "Openbox", "PicomBesideOpenbox", ...

@@ -1,5 +1,6 @@
 #include "harness/DummyXorgServer.h"
 
+#include "harness/DesktopTools.h"
 #include "harness/DisplayFd.h"
 
 #include <signal.h>
@@ -87,6 +88,14 @@ std::string DummyXorgServer::Log() const
     std::stringstream text;
     text << log.rdbuf();
     return output_.Contents() + text.str();
+}
+
+void TurnOnBothOutputs(const std::string& display)
+{
+    RunTool({ "/usr/bin/xrandr", "--addmode", "DUMMY1", "800x600" }, display);
+    RunTool({ "/usr/bin/xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--output", "DUMMY1",
+                "--mode", "800x600", "--pos", "1024x84" },
+        display);
 }
 
 } // namespace window_test

@@ -34,4 +34,10 @@ private:
     int display_number_ = -1;
 };
 
+// Both outputs on, as a display settings tool sets them: of unlike sizes, the second lower than
+// the first. A connection opened after this learns the screen's new size.
+inline const Rect dummyFirstOutput { 0, 0, { 1024, 768 } };
+inline const Rect dummySecondOutput { 1024, 84, { 800, 600 } };
+void TurnOnBothOutputs(const std::string& display);
+
 } // namespace window_test
