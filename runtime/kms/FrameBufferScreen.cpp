@@ -3,6 +3,7 @@
 #include "runtime/ErrorText.h"
 #include "runtime/PixelPack.h"
 #include "runtime/Twips.h"
+#include "runtime/kms/ConsoleDevice.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,8 +16,6 @@
 namespace runtime {
 
 namespace {
-
-constexpr const char* devicePath = "/dev/fb0";
 
 // Firmware frame buffers mostly leave their size unknown: 0 or all ones.
 int WidthMillimetres(const fb_var_screeninfo& variable)
@@ -31,7 +30,8 @@ FrameBufferScreen::~FrameBufferScreen() { Close(); }
 std::optional<OpenFailure> FrameBufferScreen::Open(SeatAccess& seat)
 {
     seat_ = &seat;
-    const auto device = seat.OpenDevice(devicePath, O_RDWR);
+    const std::string devicePath = "/dev/fb" + std::to_string(ConsoleFrameBuffer().value_or(0));
+    const auto device = seat.OpenDevice(devicePath.c_str(), O_RDWR);
     if (!device) {
         if (errno == ENOENT || errno == ENODEV || errno == ENXIO)
             return OpenFailure { .reason = "the console has no graphics device", .absent = true };

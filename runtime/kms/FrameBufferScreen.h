@@ -22,7 +22,7 @@ public:
     FrameBufferScreen(const FrameBufferScreen&) = delete;
     FrameBufferScreen& operator=(const FrameBufferScreen&) = delete;
 
-    // /dev/fb0, the device the console shows on. Empty on success.
+    // /dev/fbN, the device the console shows on. Empty on success.
     [[nodiscard]] std::optional<OpenFailure> Open(SeatAccess& seat);
 
     [[nodiscard]] Canvas View() const override;

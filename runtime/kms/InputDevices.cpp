@@ -36,6 +36,46 @@ AxisRange RangeOf(int fd, unsigned axis)
     return { info.minimum, info.maximum };
 }
 
+// Per slot, the value the device holds for `axis` (its last report), as EVIOCGMTSLOTS gives them.
+std::vector<std::int32_t> SlotValues(int fd, unsigned axis, int slots)
+{
+    std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, 0);
+    request[0] = static_cast<std::int32_t>(axis);
+    if (ioctl(fd, EVIOCGMTSLOTS(request.size() * sizeof(std::int32_t)), request.data()) < 0)
+        return {};
+    return { request.begin() + 1, request.end() };
+}
+
+// A screen the fingers touch directly: what it reports is where on the screen they are.
+std::unique_ptr<TouchScreenDecoder> TouchScreenOf(int fd, const BitSet<KEY_MAX + 1>& keys, std::int32_t idBase)
+{
+    BitSet<INPUT_PROP_MAX + 1> properties {};
+    BitSet<ABS_MAX + 1> axes {};
+    if (ioctl(fd, EVIOCGPROP(sizeof properties), properties.data()) < 0 || !Has(properties, INPUT_PROP_DIRECT)
+        || ioctl(fd, EVIOCGBIT(EV_ABS, sizeof axes), axes.data()) < 0)
+        return nullptr;
+    TouchScreenAxes touch;
+    if (Has(axes, ABS_MT_SLOT) && Has(axes, ABS_MT_POSITION_X) && Has(axes, ABS_MT_POSITION_Y)) {
+        touch.multiTouch = true;
+        touch.x = RangeOf(fd, ABS_MT_POSITION_X);
+        touch.y = RangeOf(fd, ABS_MT_POSITION_Y);
+        touch.slots = std::clamp(RangeOf(fd, ABS_MT_SLOT).maximum + 1, 1, TouchScreenDecoder::maximumSlots);
+        touch.lastX = SlotValues(fd, ABS_MT_POSITION_X, touch.slots);
+        touch.lastY = SlotValues(fd, ABS_MT_POSITION_Y, touch.slots);
+    } else if (Has(keys, BTN_TOUCH) && Has(axes, ABS_X) && Has(axes, ABS_Y)) {
+        touch.x = RangeOf(fd, ABS_X);
+        touch.y = RangeOf(fd, ABS_Y);
+        input_absinfo info {};
+        if (ioctl(fd, EVIOCGABS(ABS_X), &info) == 0)
+            touch.lastX = { info.value };
+        if (ioctl(fd, EVIOCGABS(ABS_Y), &info) == 0)
+            touch.lastY = { info.value };
+    } else {
+        return nullptr;
+    }
+    return std::make_unique<TouchScreenDecoder>(std::move(touch), idBase);
+}
+
 }
 
 InputDevices::~InputDevices()
@@ -83,11 +123,33 @@ void InputDevices::OpenAll()
     }
 }
 
-void InputDevices::CloseAll()
+void InputDevices::CloseAll(const TouchSink& touched)
 {
-    for (Device& device : devices_)
+    for (Device& device : devices_) {
+        Cancel(device, touched);
         seat_->CloseDevice(device.handle);
+    }
     devices_.clear();
+}
+
+void InputDevices::Cancel(Device& device, const TouchSink& touched)
+{
+    if (!device.touch || !touched)
+        return;
+    std::vector<TouchContact> contacts;
+    device.touch->CancelAll(contacts);
+    for (const TouchContact& contact : contacts)
+        touched(contact);
+}
+
+void InputDevices::SetScreenSize(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    for (Device& device : devices_) {
+        if (device.touch)
+            device.touch->SetScreenSize(width, height);
+    }
 }
 
 InputDevices::Opened InputDevices::OpenDevice(const std::string& path)
@@ -104,14 +166,21 @@ InputDevices::Opened InputDevices::OpenDevice(const std::string& path)
         seat_->CloseDevice(*handle);
         return Opened::NotInput;
     }
-    Device device { .handle = *handle, .axes = {}, .path = path };
+    Device device { .handle = *handle, .axes = {}, .path = path, .touch = nullptr };
     if (Has(types, EV_ABS)) {
         device.axes.x = RangeOf(handle->fd, ABS_X);
         device.axes.y = RangeOf(handle->fd, ABS_Y);
+        // Each device its own ids, so that fingers on two screens are two fingers.
+        device.touch = TouchScreenOf(handle->fd, keys, nextTouchId_);
+        if (device.touch) {
+            nextTouchId_ += TouchScreenDecoder::maximumSlots;
+            device.touch->SetScreenSize(width_, height_);
+        }
     }
     if (grab_)
         ioctl(handle->fd, EVIOCGRAB, 1);
-    canEnd_ = canEnd_ || Has(keys, KEY_ESC) || Has(keys, BTN_RIGHT);
+    // A finger held still ends the program as a right press does.
+    canEnd_ = canEnd_ || Has(keys, KEY_ESC) || Has(keys, BTN_RIGHT) || device.touch;
     devices_.push_back(std::move(device));
     return Opened::Yes;
 }
@@ -123,12 +192,13 @@ void InputDevices::AppendPollFds(std::vector<pollfd>& fds) const
         fds.push_back({ .fd = device.handle.fd, .events = POLLIN, .revents = 0 });
 }
 
-void InputDevices::Read(const pollfd* fds, std::size_t count, const Sink& sink)
+void InputDevices::Read(const pollfd* fds, std::size_t count, const Sink& sink, const TouchSink& touched)
 {
     // Devices first, by their place in the list, before the watch may add to it.
     const std::size_t polled = std::min(count - 1, devices_.size());
     for (std::size_t i = polled; i-- > 0;) {
-        if (fds[1 + i].revents && !Drain(devices_[i], sink)) {
+        if (fds[1 + i].revents && !Drain(devices_[i], sink, touched)) {
+            Cancel(devices_[i], touched);
             seat_->CloseDevice(devices_[i].handle);
             devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -137,7 +207,7 @@ void InputDevices::Read(const pollfd* fds, std::size_t count, const Sink& sink)
         ReadWatch();
 }
 
-bool InputDevices::Drain(Device& device, const Sink& sink)
+bool InputDevices::Drain(Device& device, const Sink& sink, const TouchSink& touched)
 {
     std::array<input_event, 64> events;
     for (;;) {
@@ -147,8 +217,16 @@ bool InputDevices::Drain(Device& device, const Sink& sink)
         if (got == 0)
             return false;
         const std::size_t n = static_cast<std::size_t>(got) / sizeof(input_event);
-        for (std::size_t i = 0; i < n; ++i)
-            sink(events[i].type, events[i].code, events[i].value, device.axes);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!device.touch) {
+                sink(events[i].type, events[i].code, events[i].value, device.axes);
+                continue;
+            }
+            contacts_.clear();
+            device.touch->Feed(events[i].type, events[i].code, events[i].value, contacts_);
+            for (const TouchContact& contact : contacts_)
+                touched(contact);
+        }
         if (n < events.size())
             return true;
     }

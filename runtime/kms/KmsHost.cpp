@@ -8,6 +8,8 @@
 #include "runtime/kms/KmsScreen.h"
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <poll.h>
 #include <utility>
@@ -41,6 +43,7 @@ std::optional<OpenFailure> KmsHost::Build(std::unique_ptr<SeatAccess> seat)
         return failure;
     }
     twipsPerPixel_ = screen_->TwipsPerPixel();
+    inputs_.SetScreenSize(screen_->Width(), screen_->Height());
     if (!seat_->Managed()) {
         terminal_ = VirtualTerminal::OfConsole();
         if (terminal_) {
@@ -112,9 +115,10 @@ void KmsHost::Present()
 
 void KmsHost::Leave()
 {
+    // A finger held as the terminal switches away must not end the program unseen.
+    inputs_.CloseAll([this](const TouchContact& contact) { Touched(contact); });
     active_ = false;
     needsShow_ = true;
-    inputs_.CloseAll();
     if (screen_)
         screen_->Suspend();
 }
@@ -142,6 +146,7 @@ bool KmsHost::FollowScreenChange()
     needsShow_ = true;
     if (translator_)
         translator_->SetScreenSize(screen_->Width(), screen_->Height());
+    inputs_.SetScreenSize(screen_->Width(), screen_->Height());
     pending_.push_back(Event::Of(Event::Kind::Resized));
     return true;
 }
@@ -172,10 +177,29 @@ void KmsHost::SwitchTerminal(int terminal)
         terminal_->Activate(terminal);
 }
 
+void KmsHost::Touched(const TouchContact& contact)
+{
+    switch (contact.phase) {
+    case TouchContact::Phase::Down:
+        pending_.push_back(Event::Touch(Event::Kind::TouchDown, contact.id, contact.x, contact.y));
+        break;
+    case TouchContact::Phase::Move:
+        pending_.push_back(Event::Touch(Event::Kind::TouchMove, contact.id, contact.x, contact.y));
+        break;
+    case TouchContact::Phase::Up:
+        pending_.push_back(Event::Touch(Event::Kind::TouchUp, contact.id, contact.x, contact.y));
+        break;
+    case TouchContact::Phase::Cancel:
+        pending_.push_back(Event::Of(Event::Kind::TouchCancel));
+        break;
+    }
+}
+
 void KmsHost::ReadInput(const pollfd* fds, std::size_t count)
 {
     inputs_.Read(
-        fds, count, [this](std::uint16_t type, std::uint16_t code, std::int32_t value, const PointerAxes& axes) {
+        fds, count,
+        [this](std::uint16_t type, std::uint16_t code, std::int32_t value, const PointerAxes& axes) {
             if (!active_)
                 return;
             const InputAction action = translator_->Translate(type, code, value, axes);
@@ -183,6 +207,10 @@ void KmsHost::ReadInput(const pollfd* fds, std::size_t count)
                 pending_.push_back(action.event);
             else if (action.kind == InputAction::Kind::SwitchTerminal)
                 switchTo_ = action.terminal;
+        },
+        [this](const TouchContact& contact) {
+            if (active_)
+                Touched(contact);
         });
     if (const int terminal = std::exchange(switchTo_, 0))
         SwitchTerminal(terminal);
@@ -224,14 +252,31 @@ void KmsHost::Gather(int timeout)
     ReadInput(fds_.data() + inputsFrom, fds_.size() - inputsFrom);
 }
 
+Event KmsHost::TakePending()
+{
+    const Event event = pending_.front();
+    pending_.pop_front();
+    return event;
+}
+
 Event KmsHost::WaitEvent()
 {
     BuildKeyMap();
     while (pending_.empty())
         Gather(-1);
-    const Event event = pending_.front();
-    pending_.pop_front();
-    return event;
+    return TakePending();
+}
+
+Event KmsHost::WaitEventUntil(Clock::time_point deadline)
+{
+    BuildKeyMap();
+    while (pending_.empty()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return Event::Of(Event::Kind::TimerDue);
+        Gather(static_cast<int>(std::min<long long>(left, INT_MAX)));
+    }
+    return TakePending();
 }
 
 bool KmsHost::EventWaiting()

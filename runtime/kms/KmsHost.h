@@ -37,6 +37,7 @@ public:
     void SetPointerVisible(bool visible) override { pointerVisible_ = visible; }
     void SetDefaultPointer() override { }
     Event WaitEvent() override;
+    Event WaitEventUntil(Clock::time_point deadline) override;
     bool EventWaiting() override;
 
 private:
@@ -53,6 +54,8 @@ private:
     void SwitchTerminal(int terminal);
     void HandleTerminalRequests();
     void ReadInput(const pollfd* fds, std::size_t count);
+    void Touched(const TouchContact& contact);
+    Event TakePending();
 
     std::unique_ptr<SeatAccess> seat_;
     std::unique_ptr<VirtualTerminal> terminal_; // with direct access on a virtual terminal

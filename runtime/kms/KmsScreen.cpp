@@ -2,6 +2,7 @@
 
 #include "runtime/ErrorText.h"
 #include "runtime/Twips.h"
+#include "runtime/kms/ConsoleDevice.h"
 #include "runtime/kms/ConsoleRestore.h"
 #include "runtime/kms/ScanoutChoice.h"
 
@@ -55,9 +56,12 @@ std::vector<std::string> CardPaths()
         }
         closedir(directory);
     }
-    // card0 before card1 before card10.
+    // card0 before card1 before card10, and first of all the one the console is on.
     std::sort(paths.begin(), paths.end(),
         [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+    if (const auto console = ConsoleFrameBuffer())
+        std::stable_partition(
+            paths.begin(), paths.end(), [&](const std::string& path) { return DrivesFrameBuffer(path, *console); });
     return paths;
 }
 

@@ -29,7 +29,8 @@ public:
     KmsScreen(const KmsScreen&) = delete;
     KmsScreen& operator=(const KmsScreen&) = delete;
 
-    // The first graphics device that has a connected monitor. Empty on success.
+    // The graphics device the console is on, else the first that has a connected monitor.
+    // Empty on success.
     [[nodiscard]] std::optional<OpenFailure> Open(SeatAccess& seat);
 
     [[nodiscard]] Canvas View() const override { return buffer_ ? buffer_->View() : Canvas {}; }

@@ -149,8 +149,10 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         xcb_randr_select_input(connection_, screen.root,
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
                 | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
-    if (display_.touchOpcode)
+    if (display_.touchOpcode) {
         SelectTouchEvents(connection_, window_);
+        touchScreens_.emplace(connection_, *inbox_);
+    }
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
     requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
     panelsStayAbove_ = fullScreen && !unmanaged_ && display_.windowManager
@@ -436,9 +438,12 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     }
     case XCB_GE_GENERIC: {
         const auto& generic = As<xcb_ge_generic_event_t>(event);
-        if (display_.touchOpcode && generic.extension == display_.touchOpcode)
-            return TouchOfX(generic);
-        return std::nullopt;
+        if (!touchScreens_ || generic.extension != display_.touchOpcode)
+            return std::nullopt;
+        const auto touch = TouchOfX(generic);
+        if (touch && !touchScreens_->Is(TouchDeviceOfX(generic)))
+            return std::nullopt; // a touchpad's fingers: its pointer says what they do
+        return touch;
     }
     case XCB_CLIENT_MESSAGE: {
         const auto& message = As<xcb_client_message_event_t>(event);

@@ -5,6 +5,7 @@
 #include "runtime/x11/X11Display.h"
 #include "runtime/x11/X11Frame.h"
 #include "runtime/x11/X11Inbox.h"
+#include "runtime/x11/X11Input.h"
 #include "runtime/x11/X11Keyboard.h"
 #include "runtime/x11/X11ScreenSaverHold.h"
 #include "runtime/x11/X11WindowRequests.h"
@@ -82,6 +83,7 @@ private:
     xcb_cursor_t emptyCursor_ = XCB_CURSOR_NONE;
     std::unique_ptr<X11Frame> frame_;
     std::optional<X11ScreenSaverHold> screenSaverHold_; // from the first frame to the window's end
+    std::optional<X11TouchScreens> touchScreens_;       // where touches come through XInput 2.2
     std::unique_ptr<X11Frame> replacedFrame_;           // valid until the form takes the new canvas
     bool sharingProved_ = false;
 

@@ -69,4 +69,32 @@ std::optional<Event> TouchOfX(const xcb_ge_generic_event_t& event)
     return Event::Touch(kind, static_cast<std::int32_t>(touch.detail), x, y);
 }
 
+std::uint16_t TouchDeviceOfX(const xcb_ge_generic_event_t& event)
+{
+    return reinterpret_cast<const xcb_input_touch_begin_event_t&>(event).sourceid;
+}
+
+bool DescribesTouchScreen(const xcb_input_xi_query_device_reply_t* reply)
+{
+    if (!reply)
+        return false;
+    for (auto info = xcb_input_xi_query_device_infos_iterator(reply); info.rem > 0;
+         xcb_input_xi_device_info_next(&info))
+        for (auto each = xcb_input_xi_device_info_classes_iterator(info.data); each.rem > 0;
+             xcb_input_device_class_next(&each))
+            if (each.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_TOUCH
+                && reinterpret_cast<const xcb_input_touch_class_t*>(each.data)->mode == XCB_INPUT_TOUCH_MODE_DIRECT)
+                return true;
+    return false;
+}
+
+bool X11TouchScreens::Is(std::uint16_t device)
+{
+    if (const auto known = known_.find(device); known != known_.end())
+        return known->second;
+    const auto asked = xcb_input_xi_query_device(connection_, device);
+    const auto reply = inbox_.Await<xcb_input_xi_query_device_reply_t>(asked.sequence);
+    return known_[device] = DescribesTouchScreen(reply.get());
+}
+
 }

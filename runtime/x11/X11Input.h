@@ -1,11 +1,14 @@
 #pragma once
 
 #include "runtime/Event.h"
+#include "runtime/x11/X11Inbox.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 namespace runtime {
 
@@ -25,5 +28,29 @@ void SelectTouchEvents(xcb_connection_t* connection, xcb_window_t window);
 // pixels of the window it was selected on; none for the extension's other events. `event` is a
 // GenericEvent of the XInput extension, whole (its length as the server sent it).
 [[nodiscard]] std::optional<Event> TouchOfX(const xcb_ge_generic_event_t& event);
+
+// The XInput device a touch event of TouchOfX came from (its source, not the master device).
+[[nodiscard]] std::uint16_t TouchDeviceOfX(const xcb_ge_generic_event_t& event);
+
+// Whether a device the server describes (XIQueryDevice's reply for that one device) is a touch
+// screen: a touch device in direct mode. A touchpad (dependent mode) is a pointer.
+[[nodiscard]] bool DescribesTouchScreen(const xcb_input_xi_query_device_reply_t* reply);
+
+// Which XInput devices are touch screens, asked of the server once for each the first time one
+// of its touches comes.
+class X11TouchScreens {
+public:
+    X11TouchScreens(xcb_connection_t* connection, X11Inbox& inbox)
+        : connection_(connection)
+        , inbox_(inbox)
+    {
+    }
+    [[nodiscard]] bool Is(std::uint16_t device);
+
+private:
+    xcb_connection_t* connection_;
+    X11Inbox& inbox_;
+    std::unordered_map<std::uint16_t, bool> known_;
+};
 
 }

@@ -20,6 +20,8 @@
 namespace console_test {
 namespace {
 
+using window_test::black;
+using window_test::blue;
 using window_test::green;
 using window_test::red;
 using window_test::ScreenAfter;
@@ -217,6 +219,49 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
     }
     if (!Runs(Cases::All))
         return;
+
+    {
+        SCOPED_TRACE("touch screens: a tap moves on, a finger held still ends it, anything else does nothing");
+        // A multi-touch and a single-touch screen, each with axes of its own, made in the guest
+        // through uinput and driven through a pipe; places in thousandths of the screen.
+        const GuestResult made
+            = machine_->Run("mkfifo /run/touch && { console_touch /run/touch /run/touch.ready "
+                            ">/run/touch.log 2>&1 & } && n=0; until [ -s /run/touch.ready ] || "
+                            "[ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; cat /run/touch.ready");
+        std::istringstream nodes(made.output);
+        std::string multi, single;
+        ASSERT_TRUE(nodes >> multi >> single) << made.output << machine_->Run("cat /run/touch.log").output;
+        const auto touch = [&](const std::string& gesture) {
+            ASSERT_EQ(machine_->Run("echo '" + gesture + "' >/run/touch").status, 0) << gesture;
+        };
+        const ScreenImage before = MarkConsole(*machine_, "touch");
+        auto run = Start("touch");
+        ASSERT_TRUE(run->WaitForScreen(Solid(red)));
+        ASSERT_TRUE(run->WaitUntilHolds(multi));
+        ASSERT_TRUE(run->WaitUntilHolds(single));
+        touch("tap multi 500 500");
+        ASSERT_TRUE(run->WaitForScreen(Solid(green))) << "a tap on the multi-touch screen";
+        touch("tap single 100 900");
+        ASSERT_TRUE(run->WaitForScreen(Solid(blue))) << "a tap on the single-touch screen";
+        // Each of these does nothing: the Space after them shows the screen after blue.
+        for (const char* nothing :
+            { "drag multi 200 200 800 700", "drag single 900 100 100 100", "two 300 300 700 700" })
+            touch(nothing);
+        machine_->PressKeys({ "spc" });
+        ASSERT_TRUE(run->WaitForScreen(Solid(black))) << "after drags and two fingers, and a Space";
+        // Lifted only once the program has ended: it ends while the finger is still down.
+        touch("down multi 0 400 600");
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsCleanly(*run, before, "touch"));
+        touch("up multi 0");
+
+        const ScreenImage beforeSingle = MarkConsole(*machine_, "single touch");
+        run = Start("single touch");
+        ASSERT_TRUE(run->WaitForScreen(Solid(red)));
+        ASSERT_TRUE(run->WaitUntilHolds(single));
+        touch("down single 0 50 950");
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsCleanly(*run, beforeSingle, "single touch"));
+        touch("up single 0");
+    }
 
     {
         SCOPED_TRACE("the console's frame put back by the program itself");

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,3 +73,40 @@ TEST(X11Input, TouchEventsOfXInput)
 }
 
 } // namespace
+
+namespace {
+
+// XIQueryDevice's reply for one device named "finger", with a touch class of `mode` (0: none).
+std::vector<std::uint32_t> QueryDeviceReply(std::uint8_t mode)
+{
+    std::vector<std::uint8_t> bytes(32, 0);
+    bytes[0] = 1; // a reply
+    bytes[8] = 1; // num_infos
+    const std::uint8_t info[12] = { 11, 0, 5, 0, 2, 0, static_cast<std::uint8_t>(mode ? 1 : 0), 0, 6, 0, 1, 0 };
+    bytes.insert(bytes.end(), info, info + sizeof info); // id 11, a slave pointer, its classes, name length 6
+    const char name[8] = { 'f', 'i', 'n', 'g', 'e', 'r', 0, 0 };
+    bytes.insert(bytes.end(), name, name + sizeof name);
+    if (mode) {
+        const std::uint8_t touch[8] = { XCB_INPUT_DEVICE_CLASS_TYPE_TOUCH, 0, 2, 0, 11, 0, mode, 10 };
+        bytes.insert(bytes.end(), touch, touch + sizeof touch);
+    }
+    std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    reinterpret_cast<xcb_input_xi_query_device_reply_t*>(words.data())->length
+        = static_cast<std::uint32_t>(words.size() - 8);
+    return words;
+}
+
+} // namespace
+
+// A touch screen's fingers are touches; a touchpad's (dependent touch) are its pointer's.
+TEST(X11Input, OnlyDirectTouchDevicesAreTouchScreens)
+{
+    const auto reply = [](const std::vector<std::uint32_t>& words) {
+        return reinterpret_cast<const xcb_input_xi_query_device_reply_t*>(words.data());
+    };
+    EXPECT_TRUE(runtime::DescribesTouchScreen(reply(QueryDeviceReply(XCB_INPUT_TOUCH_MODE_DIRECT))));
+    EXPECT_FALSE(runtime::DescribesTouchScreen(reply(QueryDeviceReply(XCB_INPUT_TOUCH_MODE_DEPENDENT))));
+    EXPECT_FALSE(runtime::DescribesTouchScreen(reply(QueryDeviceReply(0)))) << "no touch class";
+    EXPECT_FALSE(runtime::DescribesTouchScreen(nullptr)) << "no such device any more";
+}

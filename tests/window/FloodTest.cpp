@@ -1,8 +1,9 @@
 // Input far faster than a person sends it: 10,000 Space presses, then 10,000 clicks, each
 // batch sent as fast as the X server takes it. Every one is handled, in order: the screen
 // afterwards is the one the count says, the program's memory stays within a bound, and
-// Escape still ends it at once. A signal that comes while input keeps arriving ends it the
-// usual way, not held up behind the input.
+// Escape still ends it at once. A burst that ends in input the program ignores still shows
+// its last screen. A signal that comes while input keeps arriving ends it the usual way, not
+// held up behind the input.
 
 #include "harness/CpuLimit.h"
 #include "harness/ExpectedScreens.h"
@@ -25,12 +26,17 @@ constexpr ScreenSize screenSize { 320, 240 };
 constexpr int floodPresses = 10'000;
 // Seen: about 0.1 MB more after a second round, 17 MB more at the peak than at the start
 // (the queues). AddressSanitizer keeps freed memory aside for a while, so it needs more room.
+// The share of a processor that leaves the program slower than the input: small enough that
+// XTest outruns it, large enough that the end, which reads the input waiting before the
+// server's last answer, takes far less than the 5 s after which the end is forced.
 #ifdef DISPLAYTEST_SANITIZED
 constexpr long growthAllowedKb = 8 * 1024;
 constexpr long peakGrowthAllowedKb = 256 * 1024;
+constexpr int slowProcessorPercent = 10;
 #else
 constexpr long growthAllowedKb = 1024;
 constexpr long peakGrowthAllowedKb = 64 * 1024;
+constexpr int slowProcessorPercent = 2;
 #endif
 
 struct Memory {
@@ -115,6 +121,29 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     EXPECT_EQ(run.program.Stderr(), "");
 }
 
+// A burst whose last events are ones the program takes no notice of (turns of the wheel): the
+// screen its Space presses add up to is shown all the same, with nothing sent after them.
+TEST(FloodTest, ABurstEndingInInputTheProgramIgnoresShowsItsLastScreen)
+{
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
+    run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
+    Display* display = run.client.Raw();
+    long advances = 0;
+    for (int round = 0; round < 3; ++round) {
+        const int presses = 1000 + round;
+        FloodSpace(run.client, presses);
+        for (int i = 0; i < 50; ++i) {
+            XTestFakeButtonEvent(display, 4, True, CurrentTime);
+            XTestFakeButtonEvent(display, 4, False, CurrentTime);
+        }
+        XSync(display, False);
+        advances += presses;
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, screenSize), milliseconds { 30'000 }))
+            << "after " << advances << " advances";
+    }
+}
+
 // A signal that comes while input keeps arriving faster than the program reads it ends the
 // program the usual way: it is looked at before every event, not only once the input runs dry.
 // Input outruns the program where its processor is slow or busy: here it is held to a small
@@ -126,7 +155,7 @@ TEST(FloodTest, ASignalWhileInputKeepsArrivingEndsItTheUsualWay)
     ASSERT_TRUE(run.WaitForScreen(Solid(red)));
     run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
     ASSERT_TRUE(WaitUntil([&] { return run.client.PointerImageIsBlank(); }));
-    const CpuLimit slow(run.program.Pid(), 2);
+    const CpuLimit slow(run.program.Pid(), slowProcessorPercent);
     if (!slow.WhyNot().empty())
         GTEST_SKIP() << "the program cannot be slowed here: " << slow.WhyNot();
 

@@ -9,10 +9,22 @@
 //        console_state hangup TTY          hangs the terminal up, as the end of a login session does
 //        console_state scanout CARD        -> "FRAMEBUFFER_ID WIDTHxHEIGHT" of the CRTC that drives
 //                                             the first connected connector, "off" when none does
+//                                             ("+X+Y" after it when the CRTC shows the frame from
+//                                             elsewhere than its top left corner)
 //        console_state hold CARD           keeps the device open, not its master, until killed, as
 //                                          a seat manager does
+//        console_state pan FB Y            shows the frame-buffer device's memory from row Y on
+//                                          (FBIOPAN_DISPLAY), as a console scrolled by panning is
+//        console_state power CARD          -> "on", or "off" when the first connected connector is
+//                                             powered down (its DPMS property), as the kernel's
+//                                             blanking does to a text console
+//        console_state blanked TTY         -> "blanked" once the kernel's blanking timer has fired
+//                                             (in graphics mode too, where it blanks nothing),
+//                                             else "unblanked" (TIOCL_BLANKEDSCREEN)
 #include <fcntl.h>
+#include <linux/fb.h>
 #include <linux/kd.h>
+#include <linux/tiocl.h>
 #include <linux/vt.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,6 +33,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -124,9 +137,12 @@ int PrintScanout(const char* path)
             ? drmModeGetEncoder(fd, connector->encoder_id)
             : nullptr;
         drmModeCrtcPtr crtc = encoder && encoder->crtc_id ? drmModeGetCrtc(fd, encoder->crtc_id) : nullptr;
-        if (crtc && crtc->mode_valid && crtc->buffer_id)
+        if (crtc && crtc->mode_valid && crtc->buffer_id) {
             shown = std::to_string(crtc->buffer_id) + " " + std::to_string(crtc->mode.hdisplay) + "x"
                 + std::to_string(crtc->mode.vdisplay);
+            if (crtc->x || crtc->y)
+                shown += "+" + std::to_string(crtc->x) + "+" + std::to_string(crtc->y);
+        }
         drmModeFreeCrtc(crtc);
         drmModeFreeEncoder(encoder);
         drmModeFreeConnector(connector);
@@ -151,6 +167,57 @@ int Hold(const char* path)
         pause();
 }
 
+int Pan(const char* path, const char* row)
+{
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    fb_var_screeninfo variable {};
+    if (fd < 0 || ioctl(fd, FBIOGET_VSCREENINFO, &variable) != 0)
+        return Fail(path);
+    variable.xoffset = 0;
+    variable.yoffset = static_cast<unsigned>(std::atoi(row));
+    if (ioctl(fd, FBIOPAN_DISPLAY, &variable) != 0)
+        return Fail(std::string("panning ") + path);
+    close(fd);
+    return 0;
+}
+
+int PrintPower(const char* path)
+{
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    drmModeResPtr resources = fd < 0 ? nullptr : drmModeGetResources(fd);
+    if (!resources)
+        return Fail(path);
+    const char* power = "unknown";
+    for (int i = 0; i < resources->count_connectors && std::strcmp(power, "unknown") == 0; ++i) {
+        drmModeConnectorPtr connector = drmModeGetConnectorCurrent(fd, resources->connectors[i]);
+        if (!connector)
+            continue;
+        for (int p = 0; connector->connection == DRM_MODE_CONNECTED && p < connector->count_props; ++p) {
+            drmModePropertyPtr property = drmModeGetProperty(fd, connector->props[p]);
+            if (property && std::strcmp(property->name, "DPMS") == 0)
+                power = connector->prop_values[p] == DRM_MODE_DPMS_ON ? "on" : "off";
+            drmModeFreeProperty(property);
+        }
+        drmModeFreeConnector(connector);
+    }
+    drmModeFreeResources(resources);
+    close(fd);
+    std::printf("%s\n", power);
+    return 0;
+}
+
+int PrintBlanked(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    char request = TIOCL_BLANKEDSCREEN;
+    const int blanked = fd < 0 ? -1 : ioctl(fd, TIOCLINUX, &request);
+    if (blanked < 0)
+        return Fail(path);
+    close(fd);
+    std::printf("%s\n", blanked ? "blanked" : "unblanked");
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -166,7 +233,14 @@ int main(int argc, char** argv)
         return PrintScanout(argv[2]);
     if (verb == "hold" && argc == 3)
         return Hold(argv[2]);
-    std::fprintf(
-        stderr, "usage: console_state terminal TTY | set SETTING TTY | hangup TTY | scanout CARD | hold CARD\n");
+    if (verb == "pan" && argc == 4)
+        return Pan(argv[2], argv[3]);
+    if (verb == "power" && argc == 3)
+        return PrintPower(argv[2]);
+    if (verb == "blanked" && argc == 3)
+        return PrintBlanked(argv[2]);
+    std::fprintf(stderr,
+        "usage: console_state terminal TTY | set SETTING TTY | hangup TTY | scanout CARD | hold CARD | pan FB Y | "
+        "power CARD | blanked TTY\n");
     return 2;
 }

@@ -90,6 +90,8 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         // Without room for the frame and a high enough refresh limit, QEMU drops large modes.
         if (setup.size.width * setup.size.height > 1920 * 1200)
             display += ",vgamem=128M,refresh_rate=50000";
+        if (setup.consoleOnSecondDisplay)
+            kernelLine += " fbcon=map:1";
         break;
     case Display::VirtioGpu:
         display = "virtio-gpu-pci,id=screen,xres=" + width + ",yres=" + height;
@@ -110,6 +112,8 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
             += std::string(" modprobe.blacklist=bochs vga=") + (setup.vesaBitsPerPixel == 16 ? "0x317" : "0x318");
         break;
     }
+    if (!setup.kernelArguments.empty())
+        kernelLine += " " + setup.kernelArguments; // after the defaults, so that it wins over them
     // The compressed kernel also for vga=, which its real-mode set-up code carries out.
     if (!HasDrmDevice(setup.display))
         kernel = image + "/kernel/vmlinuz";
@@ -149,6 +153,11 @@ std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::strin
         "-qmp",
         "unix:" + directory + "/qmp,server=on,wait=off",
     };
+    if (setup.consoleOnSecondDisplay) {
+        if (setup.display != Display::Bochs)
+            throw std::runtime_error("only a bochs display has a second beside it");
+        command.insert(command.end(), { "-device", "bochs-display,id=second,xres=" + width + ",yres=" + height });
+    }
     command.insert(command.end(), firmware.begin(), firmware.end());
     if (setup.resizable) {
         if (setup.display != Display::VirtioGpu)
@@ -181,12 +190,11 @@ ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
         // UEFI firmware writes its screen's escape sequences on every serial port, the line
         // included.
         while (!ReadLine(control_, controlBuffer_, deadline).ends_with("@@ready")) { }
-        if (!HasDrmDevice(setup.display)) {
-            if (Run("[ ! -e /dev/dri/card0 ]").status != 0)
-                throw std::runtime_error("a DRM driver took the frame buffer's display");
-            // As the display shows it: the mode the firmware or the kernel's set-up code chose.
+        if (!HasDrmDevice(setup.display) && Run("[ ! -e /dev/dri/card0 ]").status != 0)
+            throw std::runtime_error("a DRM driver took the frame buffer's display");
+        // As the display shows it: the mode the firmware, the kernel's set-up code or video= chose.
+        if (!HasDrmDevice(setup.display) || setup.kernelArguments.find("video=") != std::string::npos)
             setup_.size = Screen().Size();
-        }
     } catch (...) {
         Shutdown();
         throw;
@@ -445,10 +453,25 @@ void ConsoleMachine::AskForSize(ScreenSize size)
     Send(vnc_, request);
 }
 
-ScreenImage ConsoleMachine::Screen()
+std::string ConsoleMachine::ConsoleCard() const
+{
+    return setup_.consoleOnSecondDisplay ? "/dev/dri/card1" : "/dev/dri/card0";
+}
+
+ScreenImage ConsoleMachine::Screen() { return ScreenOf(setup_.consoleOnSecondDisplay ? "second" : "screen"); }
+
+ScreenImage ConsoleMachine::OtherScreen()
+{
+    if (!setup_.consoleOnSecondDisplay)
+        throw std::runtime_error("the machine has one display");
+    return ScreenOf("screen");
+}
+
+ScreenImage ConsoleMachine::ScreenOf(const std::string& device)
 {
     const std::string path = directory_ + "/screen.ppm";
-    Qmp(R"({"execute":"screendump","arguments":{"filename":")" + path + R"(","format":"ppm"}})");
+    Qmp(R"({"execute":"screendump","arguments":{"filename":")" + path + R"(","device":")" + device
+        + R"(","format":"ppm"}})");
     const std::string file = ReadFile(path);
     int width = 0;
     int height = 0;

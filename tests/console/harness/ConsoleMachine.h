@@ -44,6 +44,12 @@ struct MachineSetup {
     // VirtioGpu only: a VNC client of the display's, which can ask for another size while the
     // machine runs (AskForSize).
     bool resizable = false;
+    // More of the kernel's command line (video=, consoleblank=); with video= the console's size
+    // is read back once booted.
+    std::string kernelArguments {};
+    // Bochs only: a second bochs display of the same size beside the first, and the console on
+    // it (fbcon=map:1): Screen, and the console's state, are then the second's.
+    bool consoleOnSecondDisplay = false;
 };
 std::string Describe(const MachineSetup& setup); // "bochs 1024x768"
 std::string TestName(const MachineSetup& setup); // "bochs_1024x768"
@@ -76,6 +82,9 @@ public:
     [[nodiscard]] const MachineSetup& Setup() const { return setup_; }
     // The display's size as the guest has it.
     [[nodiscard]] ScreenSize Size() const { return setup_.size; }
+    // The DRM device the console shows on: /dev/dri/card0, or card1 with the console on a
+    // second display.
+    [[nodiscard]] std::string ConsoleCard() const;
 
     // Runs one shell command line in the guest (not on its console) and returns its output.
     GuestResult Run(const std::string& command, milliseconds timeout = guestPatience);
@@ -101,6 +110,8 @@ public:
     void AskForSize(ScreenSize size);
 
     [[nodiscard]] ScreenImage Screen();
+    // The display the console is not on, with the console on a second display.
+    [[nodiscard]] ScreenImage OtherScreen();
     testing::AssertionResult WaitForScreen(const ScreenCheck& check, milliseconds timeout = guestPatience);
 
     // The last lines the kernel wrote on its console, for failure messages.
@@ -110,6 +121,7 @@ private:
     // Powers the machine off (QEMU stopped if it does not end) and removes its folder.
     void Shutdown();
     std::string Qmp(const std::string& command);
+    ScreenImage ScreenOf(const std::string& device);
     void Send(int fd, const std::string& text);
     std::string ReadLine(int fd, std::string& buffer, const window_test::Deadline& deadline);
 

@@ -115,7 +115,7 @@ ConsoleState ReadConsoleState(ConsoleMachine& machine)
     ConsoleState state;
     state.terminal = Trimmed(machine.Run("console_state terminal /dev/tty1").output);
     if (HasDrmDevice(machine.Setup().display))
-        state.scanout = Trimmed(machine.Run("console_state scanout /dev/dri/card0").output);
+        state.scanout = Trimmed(machine.Run("console_state scanout " + machine.ConsoleCard()).output);
     return state;
 }
 

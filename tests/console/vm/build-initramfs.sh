@@ -5,6 +5,8 @@
 # keyboard settings, an ordinary user, and the guest's /init.
 # Usage: build-initramfs.sh OUT.cpio KERNEL_DIR INIT PROGRAM...
 set -euo pipefail
+# depmod and ldconfig are in /usr/sbin, outside an ordinary user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 out=$(realpath -m "$1")
 kernel=$2
 init=$3
@@ -22,7 +24,7 @@ file_of() { readlink -f "$1"; }
 copy_libraries_of() {
     local file=$1 library
     # ldd prints "name => /path (addr)" per library and the loader as "/path (addr)".
-    for library in $(ldd "$file" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
+    for library in $(ldd "$file" 2>/dev/null | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
         mkdir -p "$root$(dirname "$library")"
         [[ -e "$root$library" ]] || cp "$(file_of "$library")" "$root$library"
     done

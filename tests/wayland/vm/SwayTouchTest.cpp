@@ -1,7 +1,7 @@
 // sway with a real touch screen, through libinput (a uinput device in a QEMU machine, seatd and
-// udev as on a laptop): a tap advances, a drag does nothing, and a finger held still ends the
-// program with status 0 while it is still down, sway's desktop showing again. Positions are in
-// thousandths of the screen.
+// udev as on a laptop): a tap advances, a drag and a two-finger tap do nothing, and a finger held
+// still ends the program with status 0 while it is still down, sway's desktop showing again.
+// Fingers are the touch screen's slots; positions are in thousandths of the screen.
 
 #include "harness/ConsoleMachine.h"
 #include "harness/ExpectedScreens.h"
@@ -82,18 +82,20 @@ TEST(SwayTouchTest, ATapAdvancesADragDoesNothingAHoldEnds)
     ASSERT_TRUE(sway.Run("program_start"));
     ASSERT_TRUE(sway.WaitForScreen(0));
 
-    ASSERT_TRUE(sway.Run("touch_screen down 500 500 && touch_screen up"));
+    ASSERT_TRUE(sway.Run("touch_screen down 0 500 500 && touch_screen up 0"));
     ASSERT_TRUE(sway.WaitForScreen(1)) << "after a tap";
 
-    ASSERT_TRUE(sway.Run("touch_screen down 500 500 && touch_screen move 600 500 && touch_screen move 700 520 && "
-                         "touch_screen up"));
-    ASSERT_TRUE(sway.KeepsScreen(1)) << "after a drag";
-    ASSERT_TRUE(sway.Run("touch_screen down 300 700 && touch_screen up"));
-    ASSERT_TRUE(sway.WaitForScreen(2)) << "after a tap that followed the drag";
+    ASSERT_TRUE(sway.Run("touch_screen down 0 500 500 && touch_screen move 0 600 500 && touch_screen move 0 700 520 && "
+                         "touch_screen up 0"));
+    ASSERT_TRUE(sway.Run("touch_screen down 0 500 500 && touch_screen down 1 300 500 && touch_screen up 1 && "
+                         "touch_screen up 0"));
+    ASSERT_TRUE(sway.KeepsScreen(1)) << "after a drag and a two-finger tap";
+    ASSERT_TRUE(sway.Run("touch_screen down 0 300 700 && touch_screen up 0"));
+    ASSERT_TRUE(sway.WaitForScreen(2)) << "after a tap that followed them";
 
-    ASSERT_TRUE(sway.Run("touch_screen down 500 500"));
+    ASSERT_TRUE(sway.Run("touch_screen down 0 500 500"));
     EXPECT_EQ(sway.Output("ended " + GuestSeconds(programPatience)), "exit 0\n") << sway.Log();
-    EXPECT_TRUE(sway.Run("touch_screen up"));
+    EXPECT_TRUE(sway.Run("touch_screen up 0"));
     EXPECT_TRUE(sway.Machine().WaitForScreen(Solid(swayDesktop)));
     EXPECT_EQ(sway.Output("cat /run/stderr"), "");
 }

@@ -1,6 +1,7 @@
 // Inside the sway machine: a multi-touch screen made through uinput, as a touch panel's kernel
 // driver makes one (INPUT_PROP_DIRECT, BTN_TOUCH, ABS_X/Y and the ABS_MT_* slots), driven by
-// lines on stdin in thousandths of the screen: "down X Y", "move X Y", "up" for one finger.
+// lines on stdin, places in thousandths of the screen: "down SLOT X Y", "move SLOT X Y", "up SLOT"
+// for the finger in that slot (0 to 9).
 // It says "ready" once the device is there and "ok" after each line.
 #include <fcntl.h>
 #include <linux/uinput.h>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int axisMaximum = 4095;
+constexpr int slots = 10;
 int device = -1;
 
 void Emit(int type, int code, int value)
@@ -54,7 +56,7 @@ int main()
         uinput_abs_setup setup {};
         setup.code = static_cast<__u16>(axis);
         const bool position = axis != ABS_MT_SLOT && axis != ABS_MT_TRACKING_ID;
-        setup.absinfo.maximum = axis == ABS_MT_SLOT ? 9 : axis == ABS_MT_TRACKING_ID ? 65535 : axisMaximum;
+        setup.absinfo.maximum = axis == ABS_MT_SLOT ? slots - 1 : axis == ABS_MT_TRACKING_ID ? 65535 : axisMaximum;
         setup.absinfo.resolution = position ? 16 : 0; // units a millimetre: a 256 mm wide panel
         ioctl(device, UI_ABS_SETUP, &setup);
     }
@@ -72,19 +74,25 @@ int main()
 
     char line[128];
     int tracking = 0;
+    int down = 0; // fingers on the screen
     while (std::fgets(line, sizeof line, stdin)) {
+        int slot = 0;
         int x = 0;
         int y = 0;
-        Emit(EV_ABS, ABS_MT_SLOT, 0);
-        if (std::sscanf(line, "down %d %d", &x, &y) == 2) {
+        if (std::sscanf(line, "down %d %d %d", &slot, &x, &y) == 3 && slot >= 0 && slot < slots) {
+            Emit(EV_ABS, ABS_MT_SLOT, slot);
             Emit(EV_ABS, ABS_MT_TRACKING_ID, ++tracking);
             Position(x, y);
-            Emit(EV_KEY, BTN_TOUCH, 1);
-        } else if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
+            if (down++ == 0)
+                Emit(EV_KEY, BTN_TOUCH, 1);
+        } else if (std::sscanf(line, "move %d %d %d", &slot, &x, &y) == 3 && slot >= 0 && slot < slots) {
+            Emit(EV_ABS, ABS_MT_SLOT, slot);
             Position(x, y);
-        } else if (std::strncmp(line, "up", 2) == 0) {
+        } else if (std::sscanf(line, "up %d", &slot) == 1 && slot >= 0 && slot < slots) {
+            Emit(EV_ABS, ABS_MT_SLOT, slot);
             Emit(EV_ABS, ABS_MT_TRACKING_ID, -1);
-            Emit(EV_KEY, BTN_TOUCH, 0);
+            if (--down == 0)
+                Emit(EV_KEY, BTN_TOUCH, 0);
         } else {
             std::fprintf(stderr, "touch-screen: not a command: %s", line);
             continue;
