@@ -6,6 +6,12 @@ set(displaytest_sanitize_flags
     -fno-sanitize-recover=undefined,float-cast-overflow
     -fno-omit-frame-pointer)
 add_compile_options(${displaytest_sanitize_flags})
+# GCC's flow analysis is thrown by the sanitizers' instrumentation (its manual says so of
+# -Wmaybe-uninitialized): GCC 12 then sees std::regex's own members as maybe unset. The normal
+# build keeps the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+endif()
 # For the few tests whose bounds must leave room for the sanitizers' own memory.
 add_compile_definitions(DISPLAYTEST_SANITIZED)
 add_link_options(${displaytest_sanitize_flags})

@@ -155,6 +155,10 @@ void EndNow(const char* reason)
 
 int ExitSignalFd() { return eventFd >= 0 ? eventFd : SignalFd(); }
 
+// The handler sets `signalled` after it has made the eventfd readable; signals read from a
+// signalfd leave no such mark.
+bool ExitSignalMayHaveCome() { return eventFd < 0 || signalled.load(std::memory_order_acquire); }
+
 bool TakeExitSignals()
 {
     bool taken = false;

@@ -28,5 +28,8 @@ void ExitFinished();
 [[nodiscard]] int ExitSignalFd();
 // Empties ExitSignalFd(). True when an exit signal had come since it was last emptied.
 bool TakeExitSignals();
+// False only when certainly no exit signal has come yet: a check without a system call, for a
+// loop that looks before every event (TakeExitSignals then tells).
+[[nodiscard]] bool ExitSignalMayHaveCome();
 
 }

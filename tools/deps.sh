@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing when they are all there.
-# Usage: tools/deps.sh build|test|fuzz|bench|package|screens|desktops ...
+# Usage: tools/deps.sh build|test|fuzz|bench|deb|package|screens|desktops|mutter|roots ...
 set -euo pipefail
 
 # What differs between Debian releases: the wlr protocol files came with wayland-protocols' Rust
@@ -16,6 +16,7 @@ build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
                 libwayland-dev wayland-protocols libdrm-dev libseat-dev libdbus-1-dev
                 libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev
                 libxcb-screensaver0-dev libxcb-xinput-dev)
+deb_packages=("${build_packages[@]}" dpkg-dev file binutils appstream)
 packages=()
 for task in "$@"; do
     case "$task" in
@@ -23,7 +24,7 @@ for task in "$@"; do
         test)    packages+=(googletest libgtest-dev xvfb x11-utils libx11-dev libxtst-dev libxss-dev libxi-dev
                             libxfixes-dev libxrandr-dev libxcomposite-dev valgrind xkb-data
                             qemu-system-x86 ovmf busybox-static cpio xz-utils kmod libdrm-dev seatd
-                            sway swayidle udev wtype "$wlr_protocols" kwin-wayland
+                            sway swaybg swayidle udev wtype "$wlr_protocols" kwin-wayland
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
                             gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
@@ -33,10 +34,13 @@ for task in "$@"; do
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev libxdamage-dev
                             python3 libxkbcommon-dev sway "$wlr_protocols" wayland-protocols) ;;
-        # What the package target needs to build the .deb (its first line), then what the
-        # package tests check it with, down to a fresh Debian root made with debootstrap.
-        package) packages+=("${build_packages[@]}" dpkg-dev file binutils
-                            desktop-file-utils appstream man-db groff-base python3 lintian devscripts
+        # What the package target needs to build the .deb and nothing more (appstreamcli's
+        # version says how the metainfo names its developer).
+        deb)     packages+=("${deb_packages[@]}") ;;
+        # The .deb, then what the package tests check it with, down to a fresh Debian root made
+        # with debootstrap.
+        package) packages+=("${deb_packages[@]}"
+                            desktop-file-utils man-db groff-base python3 lintian devscripts
                             git debootstrap) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;
         # The X11 desktops the real-window tests run the program under, each on its own Xvfb;
@@ -46,6 +50,10 @@ for task in "$@"; do
                              marco mate-settings-daemon-common metacity compiz-core compiz-plugins
                              budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad
                              tigervnc-standalone-server) ;;
+        # mutter alone on Xvfb, for a release's root, which needs not every desktop (tools/test-release.sh).
+        mutter)  packages+=(xvfb dbus-daemon mutter x11-xserver-utils wmctrl) ;;
+        # What makes and enters another release's root (tools/debian-root.sh).
+        roots)   packages+=(debootstrap bubblewrap debian-archive-keyring) ;;
         *) echo "deps.sh: unknown task '$task'" >&2; exit 2 ;;
     esac
 done

@@ -29,6 +29,17 @@ double ScaleFromSizes(int device, int logical)
     return consistent && nearest > 0 ? nearest : ratio;
 }
 
+// mutter 44 and later scale an output by the nearest fraction that leaves whole logical sizes
+// (2560/1704 where 1.5 was asked on 2560x1600) yet tell fractional-scale-v1 clients the scale
+// asked for: where the output's device and logical sizes cannot come from the scale preferred,
+// the sizes are what the compositor draws at.
+bool SizesSayAnotherScale(const OutputFacts& output, double preferred)
+{
+    return output.logicalWidth > 0 && output.logicalHeight > 0
+        && (std::abs(output.deviceWidth / preferred - output.logicalWidth) >= 1
+            || std::abs(output.deviceHeight / preferred - output.logicalHeight) >= 1);
+}
+
 // The fewest surface units whose device extent, rounded as compositors round it (half away from
 // zero), reaches the device size.
 int UnitsCovering(int device, double scale)
@@ -83,8 +94,9 @@ SurfaceLayout LayOutSurface(const LayoutInput& input)
     const bool onOutput = output && CoversOutput(width, height, *output);
 
     double scale = output ? std::max(1, output->scale) : 1;
-    if (input.preferredScale120 > 0)
-        scale = input.preferredScale120 / 120.0;
+    const double preferred = input.preferredScale120 / 120.0;
+    if (input.preferredScale120 > 0 && !(onOutput && SizesSayAnotherScale(*output, preferred)))
+        scale = preferred;
     else if (onOutput && !MatchesWholeScale(width, output->deviceWidth, output->scale))
         scale = ScaleFromSizes(output->deviceWidth, width);
     scale = std::clamp(scale, 1 / 120.0, 64.0);

@@ -156,6 +156,8 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     }
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
     requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
+    panelsStayAbove_ = fullScreen && !unmanaged_ && display_.windowManager
+        && APanelStaysAbove(*inbox_, connection_, screen, display_.atoms);
     keeper_
         = std::make_unique<WindowKeeper>(*requests_, startMonitor_, startMonitorIndex_, fullScreen, ManagerOfWindow());
 
@@ -342,8 +344,13 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         return std::nullopt;
     const auto now = WindowKeeper::Clock::now();
     const xcb_window_t root = display_.screen->root;
-    if (IsNoticeOfAnotherWindow(event, type, root))
+    if (IsNoticeOfAnotherWindow(event, type, root)) {
+        if (type == XCB_CONFIGURE_NOTIFY)
+            keeper_->AnotherWindowStacked(As<xcb_configure_notify_event_t>(event).override_redirect != 0);
+        else if (type == XCB_MAP_NOTIFY)
+            keeper_->AnotherWindowStacked(As<xcb_map_notify_event_t>(event).override_redirect != 0);
         return std::nullopt;
+    }
     switch (type) {
     case XCB_KEY_PRESS: {
         const auto& key = As<xcb_key_press_event_t>(event);
@@ -523,7 +530,7 @@ WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
         return { .besideTheWindow = display_.managerRuns };
-    return { display_.windowManager, display_.fullscreenMonitors };
+    return { display_.windowManager, display_.fullscreenMonitors, false, panelsStayAbove_ };
 }
 
 void X11Host::DestroyWindow()

@@ -79,7 +79,8 @@ private:
     std::uint32_t startMonitorIndex_ = 0; // in the server's list, as the window manager counts them
 
     xcb_window_t window_ = XCB_WINDOW_NONE;
-    bool unmanaged_ = false; // override-redirect, past a compositor (CompositorBypass.h)
+    bool unmanaged_ = false;       // override-redirect, past a compositor (CompositorBypass.h)
+    bool panelsStayAbove_ = false; // a client panel asks to stay on top (X11WindowManager.h)
     std::unique_ptr<X11WindowRequests> requests_;
     std::unique_ptr<WindowKeeper> keeper_; // decides mapping, focus and placement
     xcb_gcontext_t context_ = 0;

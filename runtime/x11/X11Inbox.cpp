@@ -63,7 +63,7 @@ EventOf X11Inbox::Next(int timeoutMilliseconds)
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMilliseconds, 0));
     for (;;) {
         // Looked at before every event, so that a signal is not held up behind a flood of input.
-        if (exitSignalled_ || TakeExitSignals()) {
+        if (exitSignalled_ || (ExitSignalMayHaveCome() && TakeExitSignals())) {
             exitSignalled_ = true;
             return nullptr;
         }

@@ -80,6 +80,9 @@ const Case cases[] = {
             .output = Output(2560, 1600, 2, 1707, 1067),
             .viewporter = true },
         1.5, Layout(2560, 1600, 2561, 1601, 1, 1707, 1067, 1706, 1066), true },
+    // mutter 48 asked for 1.5 on 2560x1600 draws at 2560/1704 and says 1.5 all the same.
+    { "Scale1_5PreferredMutter", FullScreen(Output(2560, 1600, 2, 1704, 1065), 180), 2560 / 1704.0,
+        Layout(2560, 1600, 2560, 1600, 1, 1704, 1065, 1704, 1065), false },
     { "Scale1_25PreferredExact", FullScreen(Output(1920, 1080, 2, 1536, 864), 150), 1.25,
         Layout(1920, 1080, 1920, 1080, 1, 1536, 864, 1536, 864), false },
     // Without a viewport any fraction is resampled by the compositor: the next whole scale up.

@@ -5,6 +5,8 @@
 # keyboard settings, an ordinary user, and the guest's /init.
 # Usage: build-initramfs.sh OUT.cpio KERNEL_DIR INIT PROGRAM...
 set -euo pipefail
+# depmod and ldconfig are in /usr/sbin, outside an ordinary user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 out=$(realpath -m "$1")
 kernel=$2
 init=$3

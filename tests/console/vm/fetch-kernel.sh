@@ -5,6 +5,8 @@
 # kernel version; later runs print the folder.
 # Usage: fetch-kernel.sh CACHE_DIR   -> prints CACHE_DIR/<version>
 set -euo pipefail
+# depmod and ldconfig are in /usr/sbin, outside an ordinary user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 cache=$(realpath -m "$1")
 mkdir -p "$cache"
 exec 9>"$cache/.lock"

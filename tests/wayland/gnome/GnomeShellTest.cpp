@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <regex>
 
 using namespace wayland_test;
 using namespace window_test;
@@ -172,9 +174,10 @@ const GnomeCase wholeScaleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Monitors, GnomeShellRingTest, testing::ValuesIn(wholeScaleCases), CaseName);
 
-// Fractional scales, as mutter's scale-monitor-framebuffer gives them: mutter 43 has no
-// wp_fractional_scale_v1, so the program learns the scale from the output's mode and its size in
-// the layout. 1.5 is mutter's nearest scale that leaves whole logical sizes (1704x1065).
+// Fractional scales, as mutter's scale-monitor-framebuffer gives them. mutter 43 (Debian 12) has
+// no wp_fractional_scale_v1, so the program learns the scale from the output's mode and its size
+// in the layout; mutter 48 (Debian 13) offers it, and says 1.5 where it draws at 2560/1704,
+// mutter's nearest scale that leaves whole logical sizes (1704x1065), so the sizes win there.
 class GnomeShellFractionalRingTest : public testing::TestWithParam<GnomeCase> {
 public:
     static void SetUpTestSuite() { shell = new GnomeShell({ { { 2560, 1600 } }, true }); }
@@ -193,6 +196,32 @@ const GnomeCase fractionalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Monitors, GnomeShellFractionalRingTest, testing::ValuesIn(fractionalCases), CaseName);
 
+// The shell's major version, from gnome-shell --version ("GNOME Shell 48.4"); 0 if unknown.
+int ShellMajorVersion()
+{
+    FILE* pipe = popen("gnome-shell --version 2>/dev/null", "r");
+    if (!pipe)
+        return 0;
+    char said[128] {};
+    const bool read = std::fgets(said, sizeof said, pipe) != nullptr;
+    pclose(pipe);
+    int major = 0;
+    return read && std::sscanf(said, "GNOME Shell %d", &major) == 1 ? major : 0;
+}
+
+// Whether a WAYLAND_DEBUG=client log has the compositor offer a global of this interface.
+// libwayland names an object wl_registry@2 up to 1.22 and wl_registry#2 from 1.23 on.
+bool Offered(const std::string& log, const std::string& interface)
+{
+    return std::regex_search(log, std::regex("wl_registry[@#][0-9]+\\.global\\([0-9]+, \"" + interface + "\""));
+}
+
+// Whether the program sent this request (INTERFACE.REQUEST) in a WAYLAND_DEBUG=client log.
+bool Sent(const std::string& log, const std::string& interface, const std::string& request)
+{
+    return std::regex_search(log, std::regex("-> " + interface + "[@#][0-9]+\\." + request + "\\("));
+}
+
 } // namespace
 
 TEST_P(GnomeShellRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
@@ -205,6 +234,35 @@ TEST_P(GnomeShellRingTest, ATapAdvancesADragDoesNothingAHoldEnds) { TapsHoldsAnd
 TEST_P(GnomeShellFractionalRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 {
     StepsTwiceRoundTheRing(*shell, GetParam());
+}
+
+// What GNOME's mutter offers differs between releases, and the program takes what is offered:
+// from mutter 48 (Debian 13) the fractional scale and idle inhibition, which mutter 43 (Debian 12)
+// has neither of.
+TEST_P(GnomeShellFractionalRingTest, TakesTheFractionalScaleAndIdleInhibitionWhereOffered)
+{
+    const GnomeCase& c = GetParam();
+    ASSERT_TRUE(shell->UseMonitor(c.monitor));
+    const int major = ShellMajorVersion();
+    ASSERT_GT(major, 0) << "gnome-shell --version said no version";
+    std::vector<std::string> environment = shell->SessionEnvironment();
+    environment.push_back("WAYLAND_DEBUG=client");
+    ProgramUnderTest program(AsTestUser({}), environment);
+    const ScreenCheck first = ScreenAfter(0, c.device);
+    ScreenImage shown;
+    ASSERT_TRUE(WaitUntil([&] { return program.Ended() || first(shown = shell->Capture()); }, screenPatience))
+        << SaveForInspection(shown) << program.Output();
+    ASSERT_TRUE(shell->Tap("Escape"));
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+
+    const std::string log = program.Stderr();
+    const bool newer = major >= 48;
+    EXPECT_EQ(Offered(log, "wp_fractional_scale_manager_v1"), newer) << "GNOME Shell " << major;
+    EXPECT_EQ(Offered(log, "zwp_idle_inhibit_manager_v1"), newer) << "GNOME Shell " << major;
+    if (newer) {
+        EXPECT_TRUE(Sent(log, "wp_fractional_scale_manager_v1", "get_fractional_scale"));
+        EXPECT_TRUE(Sent(log, "zwp_idle_inhibit_manager_v1", "create_inhibitor"));
+    }
 }
 
 // With two monitors on, GNOME picks the monitor for a new full-screen window itself: the
@@ -228,7 +286,7 @@ TEST(GnomeShellTwoMonitorsTest, CoversTheWholeOfOneMonitor)
         screenPatience))
         << SaveForInspection(shown) << program.Output();
     ASSERT_FALSE(program.Ended()) << program.Output();
-    EXPECT_TRUE(IsSolid(Crop(shown, firstArea), red)) << "GNOME 43 puts it on the first monitor";
+    EXPECT_TRUE(IsSolid(Crop(shown, firstArea), red)) << "GNOME 43 and 48 put it on the first monitor";
     EXPECT_EQ(CountPixels(Crop(shown, secondArea), red), 0) << SaveForInspection(shown);
 
     ASSERT_TRUE(shell.Tap("Escape"));

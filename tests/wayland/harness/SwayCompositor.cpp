@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,13 +30,19 @@ ScreenSize OutputSetup::LogicalSize() const
 
 namespace {
 
-// No bar, no wallpaper, no borders, no XWayland, and the outputs laid out left to right in logical units.
+// No bar, no borders, no XWayland, and the outputs laid out left to right in logical units. The
+// desktop is one solid colour, drawn by swaybg: sway 1.7 clears to it with no wallpaper, sway 1.10
+// to black, which a black screen could not be told from.
 std::string Config(const std::vector<OutputSetup>& outputs)
 {
-    std::string config = "xwayland disable\n"
-                         "default_border none\n"
-                         "default_floating_border none\n"
-                         "focus_follows_mouse no\n";
+    char background[16];
+    std::snprintf(background, sizeof background, "#%06X", static_cast<unsigned>(desktopColour));
+    std::string config = "output * bg " + std::string(background)
+        + " solid_color\n"
+          "xwayland disable\n"
+          "default_border none\n"
+          "default_floating_border none\n"
+          "focus_follows_mouse no\n";
     int left = 0;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const OutputSetup& output = outputs[i];
