@@ -28,7 +28,8 @@ for task in "$@"; do
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
                             gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
-                            gnome-session-bin gnome-settings-daemon xscreensaver) ;;
+                            gnome-session-bin gnome-settings-daemon xscreensaver
+                            tigervnc-standalone-server xserver-xephyr) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev libxdamage-dev
