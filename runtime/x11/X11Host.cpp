@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -476,6 +477,26 @@ void X11Host::ReadMonitors()
 {
     if (!window_ || destroyed_ || !keeper_)
         return;
+    auto [monitors, screen] = ReadMonitorsOnce();
+    if (display_.randrFirstEvent
+        && MonitorsMayLagBehind(display_.monitors, display_.screenWidth, display_.screenHeight, monitors,
+            screen.width_in_pixels, screen.height_in_pixels)) {
+        // Listing the outputs (unlike listing them as they are, the _current request) has the
+        // server probe them, which brings its monitors up to date and tells of the change in
+        // RandR events. Asked only here: on real outputs a probe takes time.
+        const auto probe = xcb_randr_get_screen_resources(connection_, screen.root);
+        (void)inbox_->Await<xcb_randr_get_screen_resources_reply_t>(probe.sequence);
+        std::tie(monitors, screen) = ReadMonitorsOnce();
+    }
+    display_.monitors = std::move(monitors);
+    display_.screenWidth = screen.width_in_pixels;
+    display_.screenHeight = screen.height_in_pixels;
+    keeper_->MonitorsChanged(
+        display_.monitors, screen.width_in_pixels, screen.height_in_pixels, WindowKeeper::Clock::now());
+}
+
+std::pair<std::vector<MonitorArea>, xcb_screen_t> X11Host::ReadMonitorsOnce()
+{
     const xcb_window_t root = display_.screen->root;
     const auto monitorsCookie = RequestMonitors(connection_, root);
     const auto rootGeometry = xcb_get_geometry(connection_, root);
@@ -486,9 +507,7 @@ void X11Host::ReadMonitors()
         screen.width_in_pixels = rootSize->width;
         screen.height_in_pixels = rootSize->height;
     }
-    display_.monitors = MonitorsOf(monitors.get(), screen);
-    keeper_->MonitorsChanged(
-        display_.monitors, screen.width_in_pixels, screen.height_in_pixels, WindowKeeper::Clock::now());
+    return { MonitorsOf(monitors.get(), screen), screen };
 }
 
 void X11Host::ReadWindowManager()

@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace runtime {
 
@@ -62,6 +64,8 @@ private:
     // A frame of the window's new size in place of the one handed out; the Resized event.
     [[nodiscard]] std::optional<Event> ReplaceFrameForSize(int width, int height);
     void ReadMonitors();
+    // The monitors and the screen as its root window's size has it, in one round trip.
+    [[nodiscard]] std::pair<std::vector<MonitorArea>, xcb_screen_t> ReadMonitorsOnce();
     void ReadWindowManager();
     // The manager as far as the window is concerned: none for an unmanaged window.
     [[nodiscard]] WindowKeeper::Manager ManagerOfWindow() const;
