@@ -1,20 +1,18 @@
 #include "form1/Form1.h"
 #include "runtime/Application.h"
 #include "runtime/DisplayOpening.h"
-#include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
 #include "runtime/kms/KmsHost.h"
 #include "runtime/sessionbus/ScreenHold.h"
+#include "runtime/wayland/CompositorConnection.h"
 #include "runtime/wayland/WaylandHost.h"
 #include "runtime/x11/X11Host.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -74,21 +72,6 @@ bool WaylandMayAnswer()
     return access(socket.c_str(), F_OK) == 0;
 }
 
-// What is wrong with XDG_RUNTIME_DIR where it is set but no directory (so no compositor's socket
-// could be found in it); empty where it is unset or fine.
-std::string BrokenRuntimeDirectory()
-{
-    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtimeDirectory || !*runtimeDirectory)
-        return {};
-    struct stat directory { };
-    if (stat(runtimeDirectory, &directory) != 0)
-        return runtime::Setting("XDG_RUNTIME_DIR", runtimeDirectory) + ": " + runtime::ErrnoText(errno);
-    if (!S_ISDIR(directory.st_mode))
-        return runtime::Setting("XDG_RUNTIME_DIR", runtimeDirectory) + ": not a directory";
-    return {};
-}
-
 // The one place that picks a host for the desktop the program was started on, in this order:
 // a Wayland compositor that answers, then the X display, then the text console. A compositor the
 // user named (WAYLAND_DISPLAY, WAYLAND_SOCKET) that cannot be had, with no DISPLAY, is the
@@ -104,7 +87,7 @@ std::unique_ptr<runtime::Host> ChooseHost()
             return std::move(*wayland);
         waylandFailure = std::move(std::get<std::string>(connected));
     } else {
-        waylandFailure = BrokenRuntimeDirectory();
+        waylandFailure = runtime::wayland::RuntimeDirectoryFault();
     }
     if (!Set("DISPLAY") && named) {
         ReportError(runtime::CannotOpenLine(waylandFailure));

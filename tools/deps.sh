@@ -28,7 +28,8 @@ for task in "$@"; do
                             plasma-wayland-protocols dbus-daemon libdbus-1-dev openbox xdotool
                             x11-xkb-utils x11-xserver-utils
                             gnome-shell libglib2.0-bin weston python3-gi gir1.2-glib-2.0
-                            gnome-session-bin gnome-settings-daemon xscreensaver) ;;
+                            gnome-session-bin gnome-settings-daemon xscreensaver
+                            tigervnc-standalone-server xserver-xephyr) ;;
         # Debian's default clang and its libFuzzer runtime, whatever their version.
         fuzz)    packages+=(clang libclang-rt-dev) ;;
         bench)   packages+=(libbenchmark-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxext-dev libxdamage-dev
@@ -43,12 +44,13 @@ for task in "$@"; do
                             git debootstrap) ;;
         screens) packages+=(xvfb x11-apps xdotool python3) ;;
         # The X11 desktops the real-window tests run the program under, each on its own Xvfb;
-        # Xorg's dummy driver gives two outputs with a CRTC each.
+        # Xorg's dummy driver gives two outputs with a CRTC each. feh is fluxbox's wallpaper
+        # setter: without one, fluxbox shows a dialog a moment after it starts, which takes the
+        # focus from whatever window has it.
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
                              awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                              marco mate-settings-daemon-common metacity compiz-core compiz-plugins
-                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad
-                             tigervnc-standalone-server) ;;
+                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad feh) ;;
         # mutter alone on Xvfb, for a release's root, which needs not every desktop (tools/test-release.sh).
         mutter)  packages+=(xvfb dbus-daemon mutter x11-xserver-utils wmctrl) ;;
         # What makes and enters another release's root (tools/debian-root.sh).

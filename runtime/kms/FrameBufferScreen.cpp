@@ -30,7 +30,9 @@ FrameBufferScreen::~FrameBufferScreen() { Close(); }
 std::optional<OpenFailure> FrameBufferScreen::Open(SeatAccess& seat)
 {
     seat_ = &seat;
-    const std::string devicePath = "/dev/fb" + std::to_string(ConsoleFrameBuffer().value_or(0));
+    // The console's where there is more than one (asking costs a wait for the console's drawing).
+    const int number = access("/dev/fb1", F_OK) == 0 ? ConsoleFrameBuffer().value_or(0) : 0;
+    const std::string devicePath = "/dev/fb" + std::to_string(number);
     const auto device = seat.OpenDevice(devicePath.c_str(), O_RDWR);
     if (!device) {
         if (errno == ENOENT || errno == ENODEV || errno == ENXIO)

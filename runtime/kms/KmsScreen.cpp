@@ -56,10 +56,12 @@ std::vector<std::string> CardPaths()
         }
         closedir(directory);
     }
-    // card0 before card1 before card10, and first of all the one the console is on.
+    // card0 before card1 before card10, and first of all the one the console is on. Asked only
+    // where there is a choice: the kernel answers once the console has drawn what it was doing,
+    // which can take longer than the first frame.
     std::sort(paths.begin(), paths.end(),
         [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
-    if (const auto console = ConsoleFrameBuffer())
+    if (const auto console = paths.size() > 1 ? ConsoleFrameBuffer() : std::nullopt)
         std::stable_partition(
             paths.begin(), paths.end(), [&](const std::string& path) { return DrivesFrameBuffer(path, *console); });
     return paths;

@@ -54,11 +54,8 @@ std::variant<SocketPlace, std::string> FindSocket()
     } else {
         if (!runtimeDirectory)
             return place.named + ": XDG_RUNTIME_DIR is not set, so there is no place to look for it";
-        struct stat directory { };
-        if (stat(runtimeDirectory->c_str(), &directory) != 0)
-            return place.named + ": " + Setting("XDG_RUNTIME_DIR", *runtimeDirectory) + ": " + ErrnoText(errno);
-        if (!S_ISDIR(directory.st_mode))
-            return place.named + ": " + Setting("XDG_RUNTIME_DIR", *runtimeDirectory) + ": not a directory";
+        if (const std::string fault = RuntimeDirectoryFault(); !fault.empty())
+            return place.named + ": " + fault;
         place.path = *runtimeDirectory + "/" + name;
     }
     if (place.path.size() >= sizeof(sockaddr_un::sun_path))
@@ -176,6 +173,19 @@ std::optional<std::string> AwaitFirstAnswer(wl_display* display, const std::stri
     return failure;
 }
 
+}
+
+std::string RuntimeDirectoryFault()
+{
+    const std::optional<std::string> runtimeDirectory = Variable("XDG_RUNTIME_DIR");
+    if (!runtimeDirectory)
+        return {};
+    struct stat directory { };
+    if (stat(runtimeDirectory->c_str(), &directory) != 0)
+        return Setting("XDG_RUNTIME_DIR", *runtimeDirectory) + ": " + ErrnoText(errno);
+    if (!S_ISDIR(directory.st_mode))
+        return Setting("XDG_RUNTIME_DIR", *runtimeDirectory) + ": not a directory";
+    return {};
 }
 
 CompositorConnect ConnectToCompositor(std::chrono::milliseconds bound)

@@ -202,7 +202,7 @@ Canvas Window::CurrentCanvas()
         ApplyLayout(true);
     const SurfaceLayout& layout = layouts_.Current();
     const auto buffersBack = [this] {
-        if (!frameInFlight_)
+        if (!shown_)
             deliver_(Event::Of(Event::Kind::FrameReady));
     };
     // The frames' memory is only taken once a frame is drawn: a solid screen does without.
@@ -226,7 +226,7 @@ bool Window::SinglePixelBuffers() const { return globals_.singlePixel && surface
 
 bool Window::FrameCanGo(bool solid) const
 {
-    if (!frames_ || frameInFlight_)
+    if (!frames_ || shown_)
         return false;
     if (!solid)
         return frames_->CanSubmit();
@@ -245,7 +245,6 @@ void Window::Commit(wl_buffer* buffer, bool madeForIt, int bufferScale, int dest
         wl_callback_destroy(shown_);
     shown_ = wl_surface_frame(carrier.Surface());
     wl_callback_add_listener(shown_, &shownListener, this);
-    frameInFlight_ = true;
     carrier.Show(buffer, bufferScale, destinationWidth, destinationHeight, madeForIt);
     if (cover) {
         EmptyToplevelBeneathCover();
@@ -362,7 +361,6 @@ void Window::OnShown(void* data, wl_callback* callback, std::uint32_t)
     auto& self = *static_cast<Window*>(data);
     wl_callback_destroy(callback);
     self.shown_ = nullptr;
-    self.frameInFlight_ = false;
     self.deliver_(Event::Of(Event::Kind::FrameReady));
 }
 

@@ -115,7 +115,7 @@ private:
     wp_fractional_scale_v1* fractionalScale_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    wl_callback* shown_ = nullptr; // answers once the compositor has shown the last frame
+    wl_callback* shown_ = nullptr; // while a frame committed is not yet shown: answers once it is
 
     std::vector<wl_output*> entered_;
     int configuredWidth_ = 0;
@@ -127,7 +127,6 @@ private:
     std::unique_ptr<FrameBuffers> frames_;
     std::unique_ptr<SolidBuffers> solids_; // where solid screens are stretched from a few pixels
     std::unique_ptr<CoverPopup> cover_;
-    bool frameInFlight_ = false;      // committed, and not yet shown by the compositor
     bool toplevelHoldsFrame_ = false; // a frame in shared memory, not a single pixel
     int geometryWidth_ = 0;           // the window geometry the compositor was told
     int geometryHeight_ = 0;

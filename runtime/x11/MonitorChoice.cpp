@@ -1,5 +1,7 @@
 #include "runtime/x11/MonitorChoice.h"
 
+#include <algorithm>
+
 namespace runtime {
 
 namespace {
@@ -54,6 +56,12 @@ std::optional<std::size_t> SameMonitorAfterChange(std::span<const MonitorArea> m
     if (screen.Contains(centreX, centreY))
         return std::nullopt;
     return PrimaryOrFirst(monitors);
+}
+
+bool MonitorsMayLagBehind(std::span<const MonitorArea> before, int widthBefore, int heightBefore,
+    std::span<const MonitorArea> now, int width, int height)
+{
+    return (width != widthBefore || height != heightBefore) && std::ranges::equal(before, now);
 }
 
 }

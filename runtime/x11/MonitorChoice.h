@@ -37,4 +37,12 @@ struct MonitorArea {
 [[nodiscard]] std::optional<std::size_t> SameMonitorAfterChange(std::span<const MonitorArea> monitors,
     std::uint32_t name, const MonitorArea& shown, int screenWidth, int screenHeight);
 
+// The screen is a root window of `width` by `height` pixels that was `widthBefore` by
+// `heightBefore`. True when its monitors may not have followed: it changed size, and the server
+// names the same monitors as before. A nested server resized by its host (Xephyr's window) looks
+// at its outputs again only when a client asks it to list them, and until then gives the
+// monitors of the old size.
+[[nodiscard]] bool MonitorsMayLagBehind(std::span<const MonitorArea> before, int widthBefore, int heightBefore,
+    std::span<const MonitorArea> now, int width, int height);
+
 }

@@ -99,6 +99,13 @@ void WindowKeeper::FocusCame(Clock::time_point now)
         keyboardAsks_ = 0;
         HoldKeyboard(now);
     }
+    // A focused full-screen window is above the panels by EWMH; a panel that asks to stay on top
+    // (tint2) is above it under xfwm4 and KWin all the same, but for a window that asks for the
+    // above state once mapped (xfwm4 4.18 leaves one that is mapped in the state under the panel).
+    if (manager_.present && manager_.panelsStayAbove && fullScreen_ && !aboveHeld_ && !destroyed_) {
+        aboveHeld_ = true;
+        requests_.AskToStayAbove(true);
+    }
 }
 
 void WindowKeeper::FocusLeft(Clock::time_point now)
@@ -124,6 +131,15 @@ void WindowKeeper::ButtonPressed()
 }
 
 void WindowKeeper::PlacementChanged(Clock::time_point now) { KeepInPlace(now); }
+
+void WindowKeeper::AnotherWindowStacked(bool overrideRedirect)
+{
+    // Beside a manager that does not manage it, the window is above its windows and panels,
+    // which the manager may restack over it (tint2 raised after `mutter --replace`). What no
+    // manager handles (a screen locker, a menu) is left where it put itself.
+    if (manager_.besideTheWindow && fullScreen_ && mapped_ && !destroyed_ && !overrideRedirect)
+        requests_.Raise();
+}
 
 void WindowKeeper::MonitorsChanged(
     std::span<const MonitorArea> monitors, int screenWidth, int screenHeight, Clock::time_point now)
@@ -225,8 +241,15 @@ void WindowKeeper::TakeFocusIfNobodyHasIt(Clock::time_point now)
     // The manager names no active window while the focus passes from one window to another,
     // too: only a focus that nobody holds is taken, or two such programs would take it in turn.
     const WindowRequests::FocusSeen seen = requests_.ReadFocus();
-    if (seen.someoneActive)
+    if (seen.someoneActive) {
+        // The manager made another window active (Alt+Tab, a click): that one is not kept under
+        // this one; the above state comes back with the focus.
+        if (manager_.present && aboveHeld_) {
+            aboveHeld_ = false;
+            requests_.AskToStayAbove(false);
+        }
         return;
+    }
     if (!seen.heldByAWindow)
         TakeFocus();
     else if (focusChecks_ < focusCheckLimit) { // on its way somewhere, or left on a window that goes
@@ -246,7 +269,10 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         // The manager had it full screen elsewhere, and lets it be on its monitor out of the
         // state (xfwm4 4.16 with two RandR monitors on one output makes a full-screen window
         // full screen on the first, whatever is asked): it stays there, placed by itself.
-        placedByItself_ = true;
+        if (!placedByItself_) {
+            placedByItself_ = true;
+            StayAboveAgain();
+        }
     }
     const bool managed = manager_.present && !placedByItself_;
     const bool inPlace = SamePlace(monitor_, *seen);
@@ -270,6 +296,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         placedByItself_ = true;
         placementAsks_ = 0;
         requests_.AskForFullScreen(false);
+        StayAboveAgain();
         KeepInPlace(now);
         return;
     }
@@ -303,6 +330,19 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         return;
     }
     AskForMonitor();
+}
+
+void WindowKeeper::StayAboveAgain()
+{
+    // Out of the full-screen state, the window is an ordinary one of the manager's, under the
+    // panels but for the above state, which xfwm4 dropped while it was full screen: asked anew
+    // (off first, as xfwm4 takes an ask for a state it thinks held for nothing).
+    if (!manager_.present || !manager_.panelsStayAbove)
+        return;
+    if (aboveHeld_)
+        requests_.AskToStayAbove(false);
+    requests_.AskToStayAbove(true);
+    aboveHeld_ = true;
 }
 
 void WindowKeeper::AskForMonitor()

@@ -23,6 +23,8 @@ public:
     // or lets it go.
     [[nodiscard]] virtual bool HoldKeyboard() = 0;
     virtual void ReleaseKeyboard() = 0;
+    // Puts the window above its siblings.
+    virtual void Raise() = 0;
 
     struct FocusSeen {
         bool someoneActive = false; // the manager names an active window
@@ -42,6 +44,8 @@ public:
 
     // EWMH requests to the window manager.
     virtual void AskForFullScreen(bool fullScreen) = 0;
+    // The above state (_NET_WM_STATE_ABOVE).
+    virtual void AskToStayAbove(bool above) = 0;
     virtual void AskForFullScreenMonitor(std::uint32_t monitorIndex) = 0;
     // Moves and sizes the window itself; a window manager takes it as a request.
     virtual void PlaceAt(const MonitorArea& area) = 0;
@@ -62,6 +66,9 @@ public:
         // Alt+F4) would act on another window than the one on the screen. While the window has
         // the focus it holds the keyboard, and takes the manager's close key as its own.
         bool besideTheWindow = false;
+        // A panel asks to stay above the other windows: the window asks the same (the above
+        // state) while it has the focus.
+        bool panelsStayAbove = false;
     };
 
     // `monitorIndex` counts in the server's list of monitors, as a window manager does.
@@ -89,6 +96,8 @@ public:
     void FocusFellBack();
     void ActiveWindowChanged(Clock::time_point now);
     void ButtonPressed();
+    // Another top-level window was mapped or restacked; `overrideRedirect`: one no manager handles.
+    void AnotherWindowStacked(bool overrideRedirect);
 
     // The window was moved or sized, or its _NET_WM_STATE changed.
     void PlacementChanged(Clock::time_point now);
@@ -108,6 +117,7 @@ private:
     void ReleaseKeyboard();
     void KeepInPlace(Clock::time_point now);
     void AskForMonitor();
+    void StayAboveAgain();
 
     WindowRequests& requests_;
     MonitorArea monitor_;       // where the window is to be
@@ -126,7 +136,8 @@ private:
     int focusChecks_ = 0; // since the window last had the focus
     std::optional<Clock::time_point> focusCheckDue_;
     bool keyboardHeld_ = false;
-    int keyboardAsks_ = 0; // grabs refused since the window last had the focus
+    bool aboveHeld_ = false; // the above state asked for
+    int keyboardAsks_ = 0;   // grabs refused since the window last had the focus
     std::optional<Clock::time_point> keyboardAskDue_;
     int placementAsks_ = 0; // since the window was last seen in place
     std::optional<Clock::time_point> placementCheckDue_;

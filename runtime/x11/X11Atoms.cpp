@@ -28,6 +28,9 @@ constexpr const char* atomNames[] = {
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",
     "_NET_CLOSE_WINDOW",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_CLIENT_LIST",
+    "_NET_WM_WINDOW_TYPE_DOCK",
 };
 static_assert(std::size(atomNames) == sizeof(X11Atoms) / sizeof(xcb_atom_t));
 

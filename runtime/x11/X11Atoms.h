@@ -27,6 +27,9 @@ struct X11Atoms {
     xcb_atom_t netSupportingWmCheck;
     xcb_atom_t motifWmHints;
     xcb_atom_t netCloseWindow;
+    xcb_atom_t netWmStateAbove;
+    xcb_atom_t netClientList;
+    xcb_atom_t netWmWindowTypeDock;
 };
 
 // Sends the intern requests; Collect takes the replies.

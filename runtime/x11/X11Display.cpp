@@ -138,6 +138,8 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     if (!display.screen)
         return "the X server has no screen " + std::to_string(screenNumber);
     const xcb_screen_t& screen = *display.screen;
+    display.screenWidth = screen.width_in_pixels;
+    display.screenHeight = screen.height_in_pixels;
     const std::vector<VisualOffer> offers = VisualsOf(setup, screen);
     auto visual = ChooseVisual(screen.root_visual, offers, setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST);
     if (auto* refusal = std::get_if<std::string>(&visual))

@@ -24,6 +24,8 @@ struct X11Display {
     ChosenVisual visual;
     X11Atoms atoms {};
     std::vector<MonitorArea> monitors;
+    int screenWidth = 0;                          // the root window's as last read (the set-up's
+    int screenHeight = 0;                         // is the size at connection)
     std::optional<std::pair<int, int>> pointer;   // on this screen's root
     bool windowManager = false;                   // an EWMH window manager runs
     xcb_window_t managerWindow = XCB_WINDOW_NONE; // the one it names, where it puts a focus nobody has

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,8 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     }
     DescribeWindow(connection_, window_, display_.atoms, properties, place, fullScreen);
     requests_ = std::make_unique<X11WindowRequests>(connection_, *inbox_, display_, window_, !unmanaged_);
+    panelsStayAbove_ = fullScreen && !unmanaged_ && display_.windowManager
+        && APanelStaysAbove(*inbox_, connection_, screen, display_.atoms);
     keeper_
         = std::make_unique<WindowKeeper>(*requests_, startMonitor_, startMonitorIndex_, fullScreen, ManagerOfWindow());
 
@@ -341,8 +344,13 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         return std::nullopt;
     const auto now = WindowKeeper::Clock::now();
     const xcb_window_t root = display_.screen->root;
-    if (IsNoticeOfAnotherWindow(event, type, root))
+    if (IsNoticeOfAnotherWindow(event, type, root)) {
+        if (type == XCB_CONFIGURE_NOTIFY)
+            keeper_->AnotherWindowStacked(As<xcb_configure_notify_event_t>(event).override_redirect != 0);
+        else if (type == XCB_MAP_NOTIFY)
+            keeper_->AnotherWindowStacked(As<xcb_map_notify_event_t>(event).override_redirect != 0);
         return std::nullopt;
+    }
     switch (type) {
     case XCB_KEY_PRESS: {
         const auto& key = As<xcb_key_press_event_t>(event);
@@ -469,6 +477,26 @@ void X11Host::ReadMonitors()
 {
     if (!window_ || destroyed_ || !keeper_)
         return;
+    auto [monitors, screen] = ReadMonitorsOnce();
+    if (display_.randrFirstEvent
+        && MonitorsMayLagBehind(display_.monitors, display_.screenWidth, display_.screenHeight, monitors,
+            screen.width_in_pixels, screen.height_in_pixels)) {
+        // Listing the outputs (unlike listing them as they are, the _current request) has the
+        // server probe them, which brings its monitors up to date and tells of the change in
+        // RandR events. Asked only here: on real outputs a probe takes time.
+        const auto probe = xcb_randr_get_screen_resources(connection_, screen.root);
+        (void)inbox_->Await<xcb_randr_get_screen_resources_reply_t>(probe.sequence);
+        std::tie(monitors, screen) = ReadMonitorsOnce();
+    }
+    display_.monitors = std::move(monitors);
+    display_.screenWidth = screen.width_in_pixels;
+    display_.screenHeight = screen.height_in_pixels;
+    keeper_->MonitorsChanged(
+        display_.monitors, screen.width_in_pixels, screen.height_in_pixels, WindowKeeper::Clock::now());
+}
+
+std::pair<std::vector<MonitorArea>, xcb_screen_t> X11Host::ReadMonitorsOnce()
+{
     const xcb_window_t root = display_.screen->root;
     const auto monitorsCookie = RequestMonitors(connection_, root);
     const auto rootGeometry = xcb_get_geometry(connection_, root);
@@ -479,9 +507,7 @@ void X11Host::ReadMonitors()
         screen.width_in_pixels = rootSize->width;
         screen.height_in_pixels = rootSize->height;
     }
-    display_.monitors = MonitorsOf(monitors.get(), screen);
-    keeper_->MonitorsChanged(
-        display_.monitors, screen.width_in_pixels, screen.height_in_pixels, WindowKeeper::Clock::now());
+    return { MonitorsOf(monitors.get(), screen), screen };
 }
 
 void X11Host::ReadWindowManager()
@@ -504,7 +530,7 @@ WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
         return { .besideTheWindow = display_.managerRuns };
-    return { display_.windowManager, display_.fullscreenMonitors };
+    return { display_.windowManager, display_.fullscreenMonitors, false, panelsStayAbove_ };
 }
 
 void X11Host::DestroyWindow()

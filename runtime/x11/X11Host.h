@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace runtime {
 
@@ -62,6 +64,8 @@ private:
     // A frame of the window's new size in place of the one handed out; the Resized event.
     [[nodiscard]] std::optional<Event> ReplaceFrameForSize(int width, int height);
     void ReadMonitors();
+    // The monitors and the screen as its root window's size has it, in one round trip.
+    [[nodiscard]] std::pair<std::vector<MonitorArea>, xcb_screen_t> ReadMonitorsOnce();
     void ReadWindowManager();
     // The manager as far as the window is concerned: none for an unmanaged window.
     [[nodiscard]] WindowKeeper::Manager ManagerOfWindow() const;
@@ -75,7 +79,8 @@ private:
     std::uint32_t startMonitorIndex_ = 0; // in the server's list, as the window manager counts them
 
     xcb_window_t window_ = XCB_WINDOW_NONE;
-    bool unmanaged_ = false; // override-redirect, past a compositor (CompositorBypass.h)
+    bool unmanaged_ = false;       // override-redirect, past a compositor (CompositorBypass.h)
+    bool panelsStayAbove_ = false; // a client panel asks to stay on top (X11WindowManager.h)
     std::unique_ptr<X11WindowRequests> requests_;
     std::unique_ptr<WindowKeeper> keeper_; // decides mapping, focus and placement
     xcb_gcontext_t context_ = 0;

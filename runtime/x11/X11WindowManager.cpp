@@ -110,6 +110,12 @@ void AskForFullScreenState(xcb_connection_t* connection, const xcb_screen_t& scr
         sourcePager, 0);
 }
 
+void AskToStayAbove(
+    xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms, bool above)
+{
+    SendToRoot(connection, screen, window, atoms.netWmState, above ? 1 : 0, atoms.netWmStateAbove, 0, sourcePager, 0);
+}
+
 void AskForFullScreenMonitor(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, std::uint32_t monitorIndex)
 {
@@ -122,14 +128,38 @@ void AskToBeActive(xcb_connection_t* connection, const xcb_screen_t& screen, xcb
     SendToRoot(connection, screen, window, atoms.netActiveWindow, sourcePager, XCB_CURRENT_TIME, 0, 0, 0);
 }
 
-bool HoldsFullScreen(const xcb_get_property_reply_t* reply, const X11Atoms& atoms)
+bool APanelStaysAbove(X11Inbox& inbox, xcb_connection_t* connection, const xcb_screen_t& screen, const X11Atoms& atoms)
+{
+    const auto list = xcb_get_property(connection, 0, screen.root, atoms.netClientList, XCB_ATOM_WINDOW, 0, 4096);
+    const auto listReply = inbox.Await<xcb_get_property_reply_t>(list.sequence);
+    if (!listReply || listReply->format != 32)
+        return false;
+    const auto* clients = static_cast<const xcb_window_t*>(xcb_get_property_value(listReply.get()));
+    const int count = xcb_get_property_value_length(listReply.get()) / 4;
+    // Every client's type and state asked at once, then the replies collected.
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> asked;
+    for (int i = 0; i < count; ++i)
+        asked.emplace_back(xcb_get_property(connection, 0, clients[i], atoms.netWmWindowType, XCB_ATOM_ATOM, 0, 16),
+            xcb_get_property(connection, 0, clients[i], atoms.netWmState, XCB_ATOM_ATOM, 0, 64));
+    bool found = false;
+    for (const auto& [type, state] : asked) {
+        const auto typeReply = inbox.Await<xcb_get_property_reply_t>(type.sequence);
+        const auto stateReply = inbox.Await<xcb_get_property_reply_t>(state.sequence);
+        found = found
+            || (HoldsState(typeReply.get(), atoms.netWmWindowTypeDock)
+                && HoldsState(stateReply.get(), atoms.netWmStateAbove));
+    }
+    return found;
+}
+
+bool HoldsState(const xcb_get_property_reply_t* reply, xcb_atom_t state)
 {
     if (!reply || reply->format != 32)
         return false;
     const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
     const int count = xcb_get_property_value_length(reply) / 4;
     for (int i = 0; i < count; ++i)
-        if (states[i] == atoms.netWmStateFullscreen)
+        if (states[i] == state)
             return true;
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/DesignedProperties.h"
 #include "runtime/x11/X11Atoms.h"
+#include "runtime/x11/X11Inbox.h"
 
 #include <xcb/xcb.h>
 
@@ -27,12 +28,20 @@ void DescribeWindow(xcb_connection_t* connection, xcb_window_t window, const X11
 // EWMH client messages to the root window, for a mapped window.
 void AskForFullScreenState(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, bool fullScreen);
+void AskToStayAbove(
+    xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms, bool above);
 void AskForFullScreenMonitor(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, std::uint32_t monitorIndex);
 void AskToBeActive(
     xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms);
 
-// True when a _NET_WM_STATE value holds the full-screen state.
-[[nodiscard]] bool HoldsFullScreen(const xcb_get_property_reply_t* reply, const X11Atoms& atoms);
+// True when a client of the window manager is a panel that asks to stay above the other
+// windows (a dock in the above state, as tint2 is by default): a manager may keep it above a
+// full-screen window that does not ask the same. Panels a manager draws itself are not clients.
+[[nodiscard]] bool APanelStaysAbove(
+    X11Inbox& inbox, xcb_connection_t* connection, const xcb_screen_t& screen, const X11Atoms& atoms);
+
+// True when a _NET_WM_STATE value holds that state.
+[[nodiscard]] bool HoldsState(const xcb_get_property_reply_t* reply, xcb_atom_t state);
 
 }

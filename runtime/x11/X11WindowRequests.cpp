@@ -23,6 +23,12 @@ bool X11WindowRequests::HoldKeyboard()
 
 void X11WindowRequests::ReleaseKeyboard() { xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME); }
 
+void X11WindowRequests::Raise()
+{
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+}
+
 WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
 {
     const xcb_window_t root = display_.screen->root;
@@ -63,12 +69,17 @@ std::optional<WindowRequests::PlacementSeen> X11WindowRequests::ReadPlacement()
     if (!at || !size)
         return std::nullopt;
     return PlacementSeen { at->dst_x, at->dst_y, size->width, size->height,
-        HoldsFullScreen(states.get(), display_.atoms) };
+        HoldsState(states.get(), display_.atoms.netWmStateFullscreen) };
 }
 
 void X11WindowRequests::AskForFullScreen(bool fullScreen)
 {
     AskForFullScreenState(connection_, *display_.screen, window_, display_.atoms, fullScreen);
+}
+
+void X11WindowRequests::AskToStayAbove(bool above)
+{
+    runtime::AskToStayAbove(connection_, *display_.screen, window_, display_.atoms, above);
 }
 
 void X11WindowRequests::AskForFullScreenMonitor(std::uint32_t monitorIndex)

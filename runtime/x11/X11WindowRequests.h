@@ -27,9 +27,11 @@ public:
     void TakeFocus() override;
     [[nodiscard]] bool HoldKeyboard() override;
     void ReleaseKeyboard() override;
+    void Raise() override;
     [[nodiscard]] FocusSeen ReadFocus() override;
     [[nodiscard]] std::optional<PlacementSeen> ReadPlacement() override;
     void AskForFullScreen(bool fullScreen) override;
+    void AskToStayAbove(bool above) override;
     void AskForFullScreenMonitor(std::uint32_t monitorIndex) override;
     void PlaceAt(const MonitorArea& area) override;
 

@@ -29,9 +29,11 @@ public:
         return grabGranted;
     }
     void ReleaseKeyboard() override { made.push_back("release keyboard"); }
+    void Raise() override { made.push_back("raise"); }
     FocusSeen ReadFocus() override { return focus; }
     std::optional<PlacementSeen> ReadPlacement() override { return placement; }
     void AskForFullScreen(bool fullScreen) override { made.push_back(fullScreen ? "full-screen" : "not-full-screen"); }
+    void AskToStayAbove(bool above) override { made.push_back(above ? "above" : "not-above"); }
     void AskForFullScreenMonitor(std::uint32_t monitorIndex) override
     {
         made.push_back("monitor " + std::to_string(monitorIndex));
@@ -264,6 +266,44 @@ TEST_F(WindowKeeperTest, LeavesTheFocusToAWindowTheManagerMadeActive)
     EXPECT_EQ(requests.Take(), Requests {});
 }
 
+// Beside a panel that asks to stay above the other windows (tint2), the window asks the same
+// while it has the focus, and again once out of the full-screen state.
+class WindowKeeperBesideAPanelOnTop : public WindowKeeperTest {
+protected:
+    WindowKeeperBesideAPanelOnTop()
+        : WindowKeeperTest({ .present = true, .panelsStayAbove = true })
+    {
+    }
+};
+
+TEST_F(WindowKeeperBesideAPanelOnTop, AsksToStayAboveWhileItHasTheFocus)
+{
+    keeper.ShowWanted();
+    keeper.FramePut(now);
+    requests.placement = On(monitorB);
+    keeper.WindowMapped(now);
+    keeper.FocusCame(now);
+    EXPECT_EQ(requests.Take(), (Requests { "map", "focus", "above" }));
+    keeper.FocusLeft(now);
+    requests.focus = { .someoneActive = true, .heldByAWindow = true };
+    keeper.ActiveWindowChanged(now);
+    EXPECT_EQ(requests.Take(), Requests { "not-above" }) << "kept over the window made active";
+    keeper.FocusCame(now);
+    EXPECT_EQ(requests.Take(), Requests { "above" }) << "back with the focus";
+}
+
+TEST_F(WindowKeeperBesideAPanelOnTop, AsksAgainOutOfTheFullScreenState)
+{
+    ShownInPlace();
+    requests.placement = On(monitorA);
+    keeper.PlacementChanged(now);
+    RunNextCheck();
+    requests.Take();
+    requests.placement = On(monitorB, false);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), (Requests { "not-above", "above" }));
+}
+
 TEST_F(WindowKeeperTest, TakesTheFocusWhenItFallsBackOrOnAClick)
 {
     keeper.FocusFellBack();
@@ -419,6 +459,16 @@ TEST_F(WindowKeeperBesideAManager, HoldsTheKeyboardWhileItHasTheFocus)
     EXPECT_FALSE(keeper.HoldsKeyboard());
 }
 
+// A manager that restacks its windows (a panel raised, the manager replaced) may put one over
+// the window, which then goes back on top; a window no manager handles (a screen locker) stays.
+TEST_F(WindowKeeperBesideAManager, GoesBackAboveAWindowTheManagerPutOverIt)
+{
+    keeper.AnotherWindowStacked(false);
+    EXPECT_EQ(requests.Take(), Requests { "raise" });
+    keeper.AnotherWindowStacked(true);
+    EXPECT_EQ(requests.Take(), Requests {});
+}
+
 TEST_F(WindowKeeperBesideAManager, AsksAgainWhileTheManagerHoldsAGrab)
 {
     requests.grabGranted = false;
@@ -445,6 +495,8 @@ TEST(WindowKeeperOfAManagedWindow, LeavesTheKeyboardToTheManager)
     keeper.FocusCame({});
     EXPECT_EQ(requests.Take(), (Requests { "map", "focus" }));
     EXPECT_FALSE(keeper.ClosesOnManagersKey());
+    keeper.AnotherWindowStacked(false);
+    EXPECT_EQ(requests.Take(), Requests {}) << "the manager keeps the stacking order";
 }
 
 } // namespace

@@ -4,15 +4,11 @@
 // scales 2 and 1.5 a move that stays a tap at scale 1 is farther on the glass, and does nothing.
 
 #include "harness/ExpectedScreens.h"
-#include "harness/KwinCompositor.h"
-#include "harness/ProgramUnderTest.h"
-#include "harness/TestUser.h"
+#include "harness/ProgramOnKwinTouch.h"
 
 #include "runtime/TouchGesture.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 using namespace wayland_test;
 using namespace window_test;
@@ -36,54 +32,13 @@ const TouchCase touchCases[] = {
 // A move of this many logical units: within the slop at scale 1, past it at scale 2.
 constexpr double wobble = runtime::TouchGesture::slop * 0.75;
 
-class TouchOnKwinTest : public testing::TestWithParam<TouchCase> {
+class TouchOnKwinTest : public testing::TestWithParam<TouchCase>, protected ProgramOnKwinTouch {
 protected:
     TouchOnKwinTest()
-        : kwin(GetParam().logical, GetParam().scale)
-        , touchScreen(kwin.PlugTouchScreen())
-        , program(AsTestUser({}), kwin.ProgramEnvironment())
+        : ProgramOnKwinTouch(GetParam().logical, GetParam().scale, GetParam().device)
     {
         EXPECT_TRUE(touchScreen);
     }
-
-    testing::AssertionResult Touch(const char* verb, int id, double x, double y)
-    {
-        std::ostringstream line;
-        line << verb << ' ' << id << ' ' << x << ' ' << y;
-        return kwin.Touch(line.str());
-    }
-    testing::AssertionResult Up(int id) { return kwin.Touch("up " + std::to_string(id)); }
-
-    testing::AssertionResult WaitForScreen(long advances)
-    {
-        const ScreenCheck check = ScreenAfter(advances, GetParam().device);
-        ScreenImage shown;
-        testing::AssertionResult seen = testing::AssertionFailure();
-        if (WaitUntil([&] { return !program.IsRunning() || (seen = check(shown = kwin.Capture())); })
-            && program.IsRunning())
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "not the screen after " << advances << " advances: " << seen.message()
-                                           << SaveForInspection(shown) << program.Output();
-    }
-
-    // Passes if the screen after `advances` stays all through the period.
-    testing::AssertionResult KeepsScreen(long advances, milliseconds period = quietPeriod)
-    {
-        const ScreenCheck check = ScreenAfter(advances, GetParam().device);
-        const Deadline end { period };
-        do {
-            ScreenImage shown = kwin.Capture();
-            if (auto kept = check(shown); !kept)
-                return kept << SaveForInspection(shown);
-            if (auto running = program.IsRunning(); !running)
-                return running;
-        } while (!end.Passed());
-        return testing::AssertionSuccess();
-    }
-
-    KwinCompositor kwin;
-    testing::AssertionResult touchScreen; // before the program starts, so that its seat has one
-    ProgramUnderTest program;
 };
 
 INSTANTIATE_TEST_SUITE_P(Scales, TouchOnKwinTest, testing::ValuesIn(touchCases),

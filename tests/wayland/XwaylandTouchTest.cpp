@@ -4,13 +4,9 @@
 // it is still down. (Xvfb has no touch device, and XTest makes none.)
 
 #include "harness/ExpectedScreens.h"
-#include "harness/KwinCompositor.h"
-#include "harness/ProgramUnderTest.h"
-#include "harness/TestUser.h"
+#include "harness/ProgramOnKwinTouch.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 using namespace wayland_test;
 using namespace window_test;
@@ -19,53 +15,13 @@ namespace {
 
 constexpr ScreenSize screenSize { 800, 600 };
 
-class XwaylandTouchTest : public testing::Test {
+class XwaylandTouchTest : public testing::Test, protected ProgramOnKwinTouch {
 protected:
     XwaylandTouchTest()
-        : kwin(screenSize, "1", true)
-        , touchScreen(kwin.PlugTouchScreen())
-        , program(AsTestUser({}), kwin.ProgramEnvironmentOnX11())
+        : ProgramOnKwinTouch(screenSize, "1", screenSize, KwinClient::x11)
     {
         EXPECT_TRUE(touchScreen);
     }
-
-    testing::AssertionResult Touch(const char* verb, int id, double x, double y)
-    {
-        std::ostringstream line;
-        line << verb << ' ' << id << ' ' << x << ' ' << y;
-        return kwin.Touch(line.str());
-    }
-    testing::AssertionResult Up(int id) { return kwin.Touch("up " + std::to_string(id)); }
-
-    testing::AssertionResult WaitForScreen(long advances)
-    {
-        const ScreenCheck check = ScreenAfter(advances, screenSize);
-        ScreenImage shown;
-        testing::AssertionResult seen = testing::AssertionFailure();
-        if (WaitUntil([&] { return !program.IsRunning() || (seen = check(shown = kwin.Capture())); })
-            && program.IsRunning())
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "not the screen after " << advances << " advances: " << seen.message()
-                                           << SaveForInspection(shown) << program.Output();
-    }
-
-    testing::AssertionResult KeepsScreen(long advances)
-    {
-        const ScreenCheck check = ScreenAfter(advances, screenSize);
-        const Deadline end { quietPeriod };
-        do {
-            ScreenImage shown = kwin.Capture();
-            if (auto kept = check(shown); !kept)
-                return kept << SaveForInspection(shown);
-            if (auto running = program.IsRunning(); !running)
-                return running;
-        } while (!end.Passed());
-        return testing::AssertionSuccess();
-    }
-
-    KwinCompositor kwin;
-    testing::AssertionResult touchScreen; // before the program starts, so that its X server has one
-    ProgramUnderTest program;
 };
 
 } // namespace

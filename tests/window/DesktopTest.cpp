@@ -111,7 +111,8 @@ constexpr DesktopKind allDesktops[] = { DesktopKind::Openbox, DesktopKind::Picom
     DesktopKind::PicomUnredirectingBesideOpenbox, DesktopKind::Mutter, DesktopKind::KWin, DesktopKind::Xfce,
     DesktopKind::XfceWithoutCompositor, DesktopKind::I3, DesktopKind::Awesome, DesktopKind::Fluxbox, DesktopKind::IceWM,
     DesktopKind::Marco, DesktopKind::Metacity, DesktopKind::Compiz, DesktopKind::Budgie, DesktopKind::Enlightenment,
-    DesktopKind::Muffin, DesktopKind::XMonad };
+    DesktopKind::Muffin, DesktopKind::XMonad, DesktopKind::XfwmWithTint2, DesktopKind::KWinWithTint2,
+    DesktopKind::OpenboxWithTint2 };
 
 std::vector<DesktopCase> Cases(const std::vector<const Layout*>& layouts, bool (*desktopCounts)(DesktopKind) = nullptr)
 {
@@ -325,8 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the window where it was before the monitors changed, though the window is on the new place.
 bool KeepsAWindowOnAMonitorDefinedAgain(DesktopKind kind)
 {
-    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::Compiz
-        && kind != DesktopKind::Enlightenment;
+    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::XfwmWithTint2
+        && kind != DesktopKind::Compiz && kind != DesktopKind::Enlightenment;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,

@@ -1,8 +1,9 @@
 // Input far faster than a person sends it: 10,000 Space presses, then 10,000 clicks, each
 // batch sent as fast as the X server takes it. Every one is handled, in order: the screen
 // afterwards is the one the count says, the program's memory stays within a bound, and
-// Escape still ends it at once. A signal that comes while input keeps arriving ends it the
-// usual way, not held up behind the input.
+// Escape still ends it at once. A burst that ends in input the program ignores still shows
+// its last screen. A signal that comes while input keeps arriving ends it the usual way, not
+// held up behind the input.
 
 #include "harness/CpuLimit.h"
 #include "harness/ExpectedScreens.h"
@@ -118,6 +119,29 @@ TEST(FloodTest, HandlesEveryPressAndClickInOrderWithinBoundedMemory)
     run.client.TapKey(XK_Escape);
     EXPECT_TRUE(run.program.EndsWith(ExitStatus::Code(0)));
     EXPECT_EQ(run.program.Stderr(), "");
+}
+
+// A burst whose last events are ones the program takes no notice of (turns of the wheel): the
+// screen its Space presses add up to is shown all the same, with nothing sent after them.
+TEST(FloodTest, ABurstEndingInInputTheProgramIgnoresShowsItsLastScreen)
+{
+    ProgramOnScreen run(screenSize);
+    ASSERT_TRUE(run.WaitForScreen(Solid(red)));
+    run.client.MovePointer(screenSize.width / 2, screenSize.height / 2);
+    Display* display = run.client.Raw();
+    long advances = 0;
+    for (int round = 0; round < 3; ++round) {
+        const int presses = 1000 + round;
+        FloodSpace(run.client, presses);
+        for (int i = 0; i < 50; ++i) {
+            XTestFakeButtonEvent(display, 4, True, CurrentTime);
+            XTestFakeButtonEvent(display, 4, False, CurrentTime);
+        }
+        XSync(display, False);
+        advances += presses;
+        ASSERT_TRUE(SettlesOn(run, ScreenAfter(advances, screenSize), milliseconds { 30'000 }))
+            << "after " << advances << " advances";
+    }
 }
 
 // A signal that comes while input keeps arriving faster than the program reads it ends the

@@ -7,6 +7,7 @@
 
 #include "harness/GnomeShell.h"
 #include "harness/ExpectedScreens.h"
+#include "harness/ProgramOnScreen.h"
 #include "harness/ProgramUnderTest.h"
 #include "harness/TestUser.h"
 
@@ -94,15 +95,8 @@ void StepsTwiceRoundTheRing(GnomeShell& shell, const GnomeCase& c)
 // Passes if the screen passes check all through the quiet period.
 testing::AssertionResult KeepsScreen(GnomeShell& shell, ProgramUnderTest& program, const ScreenCheck& check)
 {
-    const Deadline end { quietPeriod };
-    do {
-        ScreenImage shown = shell.Capture();
-        if (auto kept = check(shown); !kept)
-            return kept << SaveForInspection(shown);
-        if (auto running = program.IsRunning(); !running)
-            return running;
-    } while (!end.Passed());
-    return testing::AssertionSuccess();
+    return KeepsScreenOf(
+        program, [&shell] { return shell.Capture(); }, check);
 }
 
 // On the touch screen: a tap advances, and so does a finger that moves less than the slop in

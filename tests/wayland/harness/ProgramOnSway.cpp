@@ -118,18 +118,9 @@ testing::AssertionResult ProgramOnSway::WaitForScreen(
 
 testing::AssertionResult ProgramOnSway::KeepsScreen(std::size_t output, const ScreenCheck& check, milliseconds period)
 {
-    const Deadline end { period };
-    do {
-        ScreenImage image = capture.Capture(OutputName(output));
-        testing::AssertionResult result = check(image);
-        if (!result)
-            return testing::AssertionFailure()
-                << OutputName(output) << " changed: " << result.message() << SaveForInspection(image);
-        if (testing::AssertionResult running = program->IsRunning(); !running)
-            return running;
-        PollPause();
-    } while (!end.Passed());
-    return testing::AssertionSuccess();
+    const std::string name = OutputName(output);
+    return window_test::KeepsScreenOf(
+        *program, [&] { return capture.Capture(name); }, check, period, name);
 }
 
 } // namespace wayland_test

@@ -234,6 +234,12 @@ std::string Describe(DesktopKind kind)
         return "Muffin";
     case DesktopKind::XMonad:
         return "XMonad";
+    case DesktopKind::XfwmWithTint2:
+        return "XfwmWithTint2";
+    case DesktopKind::KWinWithTint2:
+        return "KWinWithTint2";
+    case DesktopKind::OpenboxWithTint2:
+        return "OpenboxWithTint2";
     }
     return "?";
 }
@@ -244,6 +250,9 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
 {
     const auto announced = [](Display* display) { return WindowManagerAnnounced(display); };
     const auto composited = [=](Display* display) { return announced(display) && CompositorRunning(display); };
+    const auto withTint2 = [=](Display* display) {
+        return announced(display) && WindowShown(display, DefaultRootWindow(display), "tint2", 3);
+    };
     switch (kind) {
     case DesktopKind::Openbox:
         return { { { "/usr/bin/openbox" } }, -1, false, announced };
@@ -303,6 +312,13 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
         return { { { "/usr/bin/muffin", "--replace" } }, 0, true, composited };
     case DesktopKind::XMonad:
         return { { { "/usr/bin/xmonad" } }, -1, false, RedirectsTheRoot };
+    case DesktopKind::XfwmWithTint2:
+        return { { { "/usr/bin/xfwm4", "--compositor=off" }, { "/usr/bin/tint2" } }, -1, true, withTint2 };
+    case DesktopKind::KWinWithTint2:
+        return { { { "/usr/bin/kwin_x11", "--replace" }, { "/usr/bin/tint2" } }, 0, true,
+            [=](Display* display) { return withTint2(display) && CompositorRunning(display); } };
+    case DesktopKind::OpenboxWithTint2:
+        return { { { "/usr/bin/openbox" }, { "/usr/bin/tint2" } }, -1, false, withTint2 };
     }
     throw std::logic_error("no recipe for that desktop");
 }

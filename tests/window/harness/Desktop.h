@@ -37,6 +37,11 @@ enum class DesktopKind {
     Enlightenment, // with its standard profile (and its shelf)
     Muffin,        // Cinnamon's mutter
     XMonad,        // its default configuration: no EWMH at all, every window tiled inside a border
+    // tint2 with its default configuration, a panel along the bottom that asks to stay on top,
+    // beside xfwm4 without its compositor, kwin_x11 and openbox.
+    XfwmWithTint2,
+    KWinWithTint2,
+    OpenboxWithTint2,
 };
 
 std::string Describe(DesktopKind kind); // "Openbox", "PicomBesideOpenbox", ...

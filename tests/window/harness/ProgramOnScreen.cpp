@@ -28,13 +28,19 @@ testing::AssertionResult WaitForScreenOf(
 testing::AssertionResult KeepsScreenOf(
     ProgramUnderTest& program, XClient& client, const ScreenCheck& check, milliseconds period)
 {
+    return KeepsScreenOf(
+        program, [&client] { return client.CaptureScreen(); }, check, period);
+}
+
+testing::AssertionResult KeepsScreenOf(ProgramUnderTest& program, const std::function<ScreenImage()>& capture,
+    const ScreenCheck& check, milliseconds period, std::string_view what)
+{
     const Deadline end { period };
     do {
-        ScreenImage image = client.CaptureScreen();
+        ScreenImage image = capture();
         testing::AssertionResult result = check(image);
         if (!result)
-            return testing::AssertionFailure()
-                << "the screen changed: " << result.message() << SaveForInspection(image);
+            return testing::AssertionFailure() << what << " changed: " << result.message() << SaveForInspection(image);
         if (testing::AssertionResult running = program.IsRunning(); !running)
             return running;
         PollPause();

@@ -6,6 +6,9 @@
 #include "harness/XClient.h"
 #include "harness/XvfbServer.h"
 
+#include <functional>
+#include <string_view>
+
 namespace window_test {
 
 // Polls the screen until check passes; fails at once, saying how, if the program ends first.
@@ -14,6 +17,9 @@ testing::AssertionResult WaitForScreenOf(
 // Passes if, all through period, the program runs and every capture passes check.
 testing::AssertionResult KeepsScreenOf(
     ProgramUnderTest& program, XClient& client, const ScreenCheck& check, milliseconds period = quietPeriod);
+// The same for any server's read-back: `capture` reads the screen, `what` names it in a failure.
+testing::AssertionResult KeepsScreenOf(ProgramUnderTest& program, const std::function<ScreenImage()>& capture,
+    const ScreenCheck& check, milliseconds period = quietPeriod, std::string_view what = "the screen");
 
 class ProgramOnScreen {
 public:

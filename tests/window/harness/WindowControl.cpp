@@ -403,4 +403,31 @@ void ChangeResolution(XClient& client, ScreenSize size)
         throw std::runtime_error("the screen did not become " + Describe(size) + ", it is " + Describe(client.Size()));
 }
 
+void WaitForScreenSize(XClient& client, ScreenSize size)
+{
+    Display* display = client.Raw();
+    const Window root = DefaultRootWindow(display);
+    ScreenSize rootSize;
+    const bool reached = WaitUntil([&] {
+        Window ignored = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(display, root, &ignored, &x, &y, &width, &height, &border, &depth);
+        rootSize = { static_cast<int>(width), static_cast<int>(height) };
+        return rootSize == size;
+    });
+    if (!reached)
+        throw std::runtime_error("the screen did not become " + Describe(size) + ", it is " + Describe(rootSize));
+    // Xlib keeps the screen's size from when it connected until it is told of a change: told as
+    // the root's ConfigureNotify would tell it, had the client selected it before the change.
+    XEvent told {};
+    told.xconfigure.type = ConfigureNotify;
+    told.xconfigure.display = display;
+    told.xconfigure.event = root;
+    told.xconfigure.window = root;
+    told.xconfigure.width = size.width;
+    told.xconfigure.height = size.height;
+    XRRUpdateConfiguration(&told);
+}
+
 } // namespace window_test

@@ -76,5 +76,9 @@ void SetKeyRepeat(XClient& client, milliseconds delay, milliseconds interval);
 // that size (made if the server has none) on the one output, and the screen resized to it.
 // The size must fit the framebuffer the server started with. Throws std::runtime_error on failure.
 void ChangeResolution(XClient& client, ScreenSize size);
+// After another program changed the screen's size (a VNC viewer): returns once the root window
+// has that size, which the client then takes for the screen's. Throws std::runtime_error if it
+// does not come.
+void WaitForScreenSize(XClient& client, ScreenSize size);
 
 } // namespace window_test

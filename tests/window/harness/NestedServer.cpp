@@ -1,0 +1,78 @@
+#include "harness/NestedServer.h"
+
+#include "harness/DisplayFd.h"
+
+#include <X11/Xlib.h>
+
+#include <signal.h>
+
+#include <stdexcept>
+
+namespace window_test {
+
+namespace {
+
+constexpr const char* xephyrPath = "/usr/bin/Xephyr";
+
+// The nested server's window: the one top-level window on the host.
+Window OnlyWindow(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        throw std::runtime_error("cannot list the host's windows");
+    const Window found = count == 1 ? children[0] : 0;
+    if (children)
+        XFree(children);
+    if (!found)
+        throw std::runtime_error("the host has " + std::to_string(count) + " windows, not the nested server's one");
+    return found;
+}
+
+} // namespace
+
+NestedServer::NestedServer(ScreenSize size)
+{
+    hostDisplay_ = XOpenDisplay(host_.DisplayName().c_str());
+    if (!hostDisplay_)
+        throw std::runtime_error("cannot open the nested server's host " + host_.DisplayName());
+
+    Pipe display_fd;
+    ChildSetup setup;
+    setup.command = { xephyrPath, "-displayfd", std::to_string(display_fd.WriteEnd()), "-resizeable", "-screen",
+        Describe(size), "-nolisten", "tcp", "-noreset" };
+    setup.environment = EnvironmentWithout({ "DISPLAY" });
+    setup.environment.push_back("DISPLAY=" + host_.DisplayName());
+    setup.stdout_fd = log_.Fd();
+    setup.stderr_fd = log_.Fd();
+    setup.inherited_fd = display_fd.WriteEnd();
+    try {
+        process_ = std::make_unique<ChildProcess>(setup);
+    } catch (...) {
+        XCloseDisplay(hostDisplay_);
+        throw;
+    }
+    display_fd.CloseWriteEnd();
+    display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), Deadline { patience });
+    if (display_number_ < 0) {
+        process_->Stop(SIGTERM);
+        XCloseDisplay(hostDisplay_);
+        throw std::runtime_error("Xephyr did not come up; it printed:\n" + Log());
+    }
+}
+
+NestedServer::~NestedServer()
+{
+    process_->Stop(SIGTERM);
+    XCloseDisplay(hostDisplay_);
+}
+
+void NestedServer::ResizeFromHost(ScreenSize size)
+{
+    XResizeWindow(
+        hostDisplay_, OnlyWindow(hostDisplay_), static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+    XSync(hostDisplay_, False);
+}
+
+} // namespace window_test

@@ -1,0 +1,46 @@
+#pragma once
+// TigerVNC's Xvnc for one test, and the one thing a VNC viewer does to it that a test needs: ask
+// for another desktop size (RFB's SetDesktopSize), which Xvnc carries out through RandR, the way
+// it does when a user resizes the viewer's window.
+
+#include "harness/ChildProcess.h"
+#include "harness/ScreenImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace window_test {
+
+class VncServer {
+public:
+    // Returns once Xvnc accepts X clients. Throws std::runtime_error, with what it printed, if it
+    // does not come up.
+    explicit VncServer(ScreenSize size);
+    ~VncServer(); // hangs up the viewer, stops Xvnc by its pid, removes its folder
+    VncServer(const VncServer&) = delete;
+    VncServer& operator=(const VncServer&) = delete;
+
+    [[nodiscard]] std::string DisplayName() const { return ":" + std::to_string(display_number_); }
+    [[nodiscard]] std::string Log() const { return log_.Contents(); }
+
+    // As a viewer whose window was resized: returns once Xvnc has answered that the desktop has
+    // the new size. Throws std::runtime_error if it refuses or does not answer.
+    void ResizeDesktopFromViewer(ScreenSize size);
+
+private:
+    void ConnectViewer();
+    // Reads the server's messages until a desktop layout comes (RFB's ExtendedDesktopSize); the
+    // one the viewer asked for, if `answerToViewer`. Returns its status (0: done).
+    unsigned ReadLayout(bool answerToViewer);
+
+    CaptureFile log_ { "xvnc-log" };
+    std::string folder_;
+    std::unique_ptr<ChildProcess> process_;
+    int display_number_ = -1;
+    int viewer_ = -1;            // the viewer's connection, from its first resize on
+    int bytesPerPixel_ = 4;      // of the server's pixel format, which the viewer keeps
+    std::uint32_t screenId_ = 0; // of the one screen in Xvnc's layout
+};
+
+} // namespace window_test
