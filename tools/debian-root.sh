@@ -54,7 +54,12 @@ make_root() {
     mv "$new" "$root"
 }
 
+# One maker at a time: a second run waits for the first's root rather than making its own.
+mkdir -p "$roots"
+exec 9>"$roots/$release.lock"
+flock 9
 [[ -x "$root/usr/bin/apt-get" ]] || make_root
+exec 9>&-
 
 # The kernel's file systems, the devices (QEMU's, a GPU's), the network and this tree; a fresh
 # /tmp and /run as a booted system has. Root inside as outside: the tests that need namespaces

@@ -91,19 +91,20 @@ protected:
         }
     }
 
-    // The program's red held once the blanking's timer has fired, and for three of its timeouts
-    // more. In graphics mode the kernel fires it once and then starts it no more (input only
-    // stops it), so the firing is waited for and the rest is looked at for as long.
+    // The program's red held for three of the blanking's timeouts after the last key the kernel
+    // saw (typed before red showed). No event marks a timeout there: the kernel counts a console
+    // in graphics mode as blanked from the moment it is (TIOCL_BLANKEDSCREEN says so), which is
+    // what leaves its timer nothing to do, so the screen is watched for that long instead.
     void ExpectRedThroughBlanking(ConsoleRun& run)
     {
         ASSERT_TRUE(run.WaitForScreen(Solid(red)));
-        ASSERT_TRUE(WaitUntilBlanked(*machine_)) << "the blanking's timer never fired while the program ran";
+        EXPECT_TRUE(Blanked(*machine_)) << "the console under the program is not counted as blanked";
         const window_test::Deadline watched { 3 * blankingTimeout };
         do {
             const ScreenImage shown = machine_->Screen();
             ASSERT_TRUE(Solid(red)(shown))
-                << "after the blanking's timer fired" << window_test::SaveForInspection(shown);
-            ASSERT_EQ(Power(*machine_), "on\n") << "after the blanking's timer fired";
+                << "while the blanking's timeouts passed" << window_test::SaveForInspection(shown);
+            ASSERT_EQ(Power(*machine_), "on\n") << "while the blanking's timeouts passed";
         } while (!watched.Passed());
     }
 

@@ -18,9 +18,10 @@
 //        console_state power CARD          -> "on", or "off" when the first connected connector is
 //                                             powered down (its DPMS property), as the kernel's
 //                                             blanking does to a text console
-//        console_state blanked TTY         -> "blanked" once the kernel's blanking timer has fired
-//                                             (in graphics mode too, where it blanks nothing),
-//                                             else "unblanked" (TIOCL_BLANKEDSCREEN)
+//        console_state blanked TTY         -> "blanked" once the kernel's blanking has fired, or
+//                                             while the console is in graphics mode, which the
+//                                             kernel counts as blanked; else "unblanked"
+//                                             (TIOCL_BLANKEDSCREEN)
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <linux/kd.h>
