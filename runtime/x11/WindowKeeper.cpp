@@ -132,13 +132,18 @@ void WindowKeeper::ButtonPressed()
 
 void WindowKeeper::PlacementChanged(Clock::time_point now) { KeepInPlace(now); }
 
-void WindowKeeper::AnotherWindowStacked(bool overrideRedirect)
+void WindowKeeper::AnotherWindowStacked(std::uint32_t window, bool overrideRedirect)
 {
-    // Beside a manager that does not manage it, the window is above its windows and panels,
-    // which the manager may restack over it (tint2 raised after `mutter --replace`). What no
-    // manager handles (a screen locker, a menu) is left where it put itself.
-    if (manager_.besideTheWindow && fullScreen_ && mapped_ && !destroyed_ && !overrideRedirect)
-        requests_.Raise();
+    // Beside a manager that does not manage it, the window is above the manager's panels, which
+    // the manager may restack over it (tint2 raised after `mutter --replace`). A window the user
+    // opens stays where the manager puts it, and what no manager handles (a screen locker, a
+    // menu) where it put itself.
+    if (manager_.besideTheWindow && fullScreen_ && mapped_ && !destroyed_ && !overrideRedirect
+        && requests_.IsPanel(window))
+        // Just above it, not to the top: a compositor that tracks the stacking order by the
+        // sibling a restack names (marco) drew a frame without the window when it named one the
+        // compositor did not know.
+        requests_.RaiseAbove(window);
 }
 
 void WindowKeeper::MonitorsChanged(

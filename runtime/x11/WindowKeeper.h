@@ -23,8 +23,10 @@ public:
     // or lets it go.
     [[nodiscard]] virtual bool HoldKeyboard() = 0;
     virtual void ReleaseKeyboard() = 0;
-    // Puts the window above its siblings.
-    virtual void Raise() = 0;
+    // Puts the window just above that sibling.
+    virtual void RaiseAbove(std::uint32_t sibling) = 0;
+    // True if that top-level window is a panel, dock or bar (_NET_WM_WINDOW_TYPE_DOCK).
+    [[nodiscard]] virtual bool IsPanel(std::uint32_t window) = 0;
 
     struct FocusSeen {
         bool someoneActive = false; // the manager names an active window
@@ -97,7 +99,7 @@ public:
     void ActiveWindowChanged(Clock::time_point now);
     void ButtonPressed();
     // Another top-level window was mapped or restacked; `overrideRedirect`: one no manager handles.
-    void AnotherWindowStacked(bool overrideRedirect);
+    void AnotherWindowStacked(std::uint32_t window, bool overrideRedirect);
 
     // The window was moved or sized, or its _NET_WM_STATE changed.
     void PlacementChanged(Clock::time_point now);

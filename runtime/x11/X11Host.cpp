@@ -346,10 +346,13 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
     const auto now = WindowKeeper::Clock::now();
     const xcb_window_t root = display_.screen->root;
     if (IsNoticeOfAnotherWindow(event, type, root)) {
-        if (type == XCB_CONFIGURE_NOTIFY)
-            keeper_->AnotherWindowStacked(As<xcb_configure_notify_event_t>(event).override_redirect != 0);
-        else if (type == XCB_MAP_NOTIFY)
-            keeper_->AnotherWindowStacked(As<xcb_map_notify_event_t>(event).override_redirect != 0);
+        if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto& configure = As<xcb_configure_notify_event_t>(event);
+            keeper_->AnotherWindowStacked(configure.window, configure.override_redirect != 0);
+        } else if (type == XCB_MAP_NOTIFY) {
+            const auto& map = As<xcb_map_notify_event_t>(event);
+            keeper_->AnotherWindowStacked(map.window, map.override_redirect != 0);
+        }
         return std::nullopt;
     }
     switch (type) {

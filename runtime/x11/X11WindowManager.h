@@ -41,7 +41,7 @@ void AskToBeActive(
 [[nodiscard]] bool APanelStaysAbove(
     X11Inbox& inbox, xcb_connection_t* connection, const xcb_screen_t& screen, const X11Atoms& atoms);
 
-// True when a _NET_WM_STATE value holds that state.
+// True when a list of atoms (_NET_WM_STATE, _NET_WM_WINDOW_TYPE) holds that one.
 [[nodiscard]] bool HoldsState(const xcb_get_property_reply_t* reply, xcb_atom_t state);
 
 }

@@ -23,10 +23,17 @@ bool X11WindowRequests::HoldKeyboard()
 
 void X11WindowRequests::ReleaseKeyboard() { xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME); }
 
-void X11WindowRequests::Raise()
+bool X11WindowRequests::IsPanel(std::uint32_t window)
 {
-    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    const auto type = xcb_get_property(connection_, 0, window, display_.atoms.netWmWindowType, XCB_ATOM_ATOM, 0, 16);
+    const auto reply = inbox_.Await<xcb_get_property_reply_t>(type.sequence);
+    return HoldsState(reply.get(), display_.atoms.netWmWindowTypeDock);
+}
+
+void X11WindowRequests::RaiseAbove(std::uint32_t sibling)
+{
+    const std::uint32_t values[] = { sibling, XCB_STACK_MODE_ABOVE };
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
 }
 
 WindowRequests::FocusSeen X11WindowRequests::ReadFocus()

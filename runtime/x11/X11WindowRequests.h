@@ -27,7 +27,8 @@ public:
     void TakeFocus() override;
     [[nodiscard]] bool HoldKeyboard() override;
     void ReleaseKeyboard() override;
-    void Raise() override;
+    void RaiseAbove(std::uint32_t sibling) override;
+    [[nodiscard]] bool IsPanel(std::uint32_t window) override;
     [[nodiscard]] FocusSeen ReadFocus() override;
     [[nodiscard]] std::optional<PlacementSeen> ReadPlacement() override;
     void AskForFullScreen(bool fullScreen) override;

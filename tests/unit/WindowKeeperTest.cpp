@@ -29,7 +29,8 @@ public:
         return grabGranted;
     }
     void ReleaseKeyboard() override { made.push_back("release keyboard"); }
-    void Raise() override { made.push_back("raise"); }
+    void RaiseAbove(std::uint32_t sibling) override { made.push_back("raise above " + std::to_string(sibling)); }
+    bool IsPanel(std::uint32_t window) override { return window == panel; }
     FocusSeen ReadFocus() override { return focus; }
     std::optional<PlacementSeen> ReadPlacement() override { return placement; }
     void AskForFullScreen(bool fullScreen) override { made.push_back(fullScreen ? "full-screen" : "not-full-screen"); }
@@ -51,6 +52,7 @@ public:
     FocusSeen focus;
     std::optional<PlacementSeen> placement;
     bool grabGranted = true;
+    std::uint32_t panel = 0; // the one window that is a panel
 };
 
 WindowRequests::PlacementSeen On(const MonitorArea& monitor, bool fullScreenState = true)
@@ -459,14 +461,18 @@ TEST_F(WindowKeeperBesideAManager, HoldsTheKeyboardWhileItHasTheFocus)
     EXPECT_FALSE(keeper.HoldsKeyboard());
 }
 
-// A manager that restacks its windows (a panel raised, the manager replaced) may put one over
-// the window, which then goes back on top; a window no manager handles (a screen locker) stays.
-TEST_F(WindowKeeperBesideAManager, GoesBackAboveAWindowTheManagerPutOverIt)
+// A manager that restacks its panels (the manager replaced) may put one over the window, which
+// then goes back on top; a window the user opens, or one no manager handles (a screen locker),
+// stays where it is.
+TEST_F(WindowKeeperBesideAManager, GoesBackAboveAPanelTheManagerPutOverIt)
 {
-    keeper.AnotherWindowStacked(false);
-    EXPECT_EQ(requests.Take(), Requests { "raise" });
-    keeper.AnotherWindowStacked(true);
-    EXPECT_EQ(requests.Take(), Requests {});
+    requests.panel = 7;
+    keeper.AnotherWindowStacked(7, false);
+    EXPECT_EQ(requests.Take(), Requests { "raise above 7" });
+    keeper.AnotherWindowStacked(8, false);
+    EXPECT_EQ(requests.Take(), Requests {}) << "an ordinary window";
+    keeper.AnotherWindowStacked(7, true);
+    EXPECT_EQ(requests.Take(), Requests {}) << "override-redirect";
 }
 
 TEST_F(WindowKeeperBesideAManager, AsksAgainWhileTheManagerHoldsAGrab)
@@ -495,7 +501,8 @@ TEST(WindowKeeperOfAManagedWindow, LeavesTheKeyboardToTheManager)
     keeper.FocusCame({});
     EXPECT_EQ(requests.Take(), (Requests { "map", "focus" }));
     EXPECT_FALSE(keeper.ClosesOnManagersKey());
-    keeper.AnotherWindowStacked(false);
+    requests.panel = 7;
+    keeper.AnotherWindowStacked(7, false);
     EXPECT_EQ(requests.Take(), Requests {}) << "the manager keeps the stacking order";
 }
 

@@ -19,6 +19,7 @@
 #include "harness/WindowControl.h"
 #include "harness/XvfbServer.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -300,12 +301,34 @@ protected:
 
 class DesktopRingTest : public DesktopFixture { };
 class DesktopCloseTest : public DesktopFixture { };
+class DesktopPanelTest : public DesktopFixture { };
 class DesktopFadeTest : public DesktopFixture { };
 class DesktopCompositorTest : public DesktopFixture { };
 class DesktopMonitorChangeTest : public DesktopFixture { };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopRingTest, testing::ValuesIn(Cases({ &oneMonitor, &twoMonitors })), CaseName);
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopCloseTest, testing::ValuesIn(Cases({ &oneMonitor })), CaseName);
+
+// The desktops where the window is one the manager does not manage: nothing but the program
+// keeps it above a panel mapped or restacked after it.
+bool LeavesTheWindowUnmanaged(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::Mutter:
+    case DesktopKind::Xfce:
+    case DesktopKind::Marco:
+    case DesktopKind::Metacity:
+    case DesktopKind::Budgie:
+    case DesktopKind::Muffin:
+    case DesktopKind::XMonad:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopPanelTest, testing::ValuesIn(Cases({ &oneMonitor }, LeavesTheWindowUnmanaged)), CaseName);
 
 // The managers whose default key bindings close the focused window with Alt+F4 (i3's and
 // awesome's close keys are others), and where the window is one no manager manages, the
@@ -422,6 +445,44 @@ TEST_P(DesktopCloseTest, TheDesktopsCloseEndsItAsEscapeDoes)
         id << "0x" << std::hex << window;
         RunTool({ "/usr/bin/wmctrl", "-i", "-c", id.str() }, session->display);
     });
+}
+
+// A panel started, or restacked by a manager started again (`mutter --replace`), after the
+// program comes over it: the window goes back above it. (Over an ordinary window opened then it
+// does not go: mutter and its kin keep every window they manage under an unmanaged one
+// themselves.)
+TEST_P(DesktopPanelTest, ThePanelsStayUnderTheWindow)
+{
+    const auto program = StartProgram();
+    ASSERT_TRUE(Shows(*program, 0));
+    ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus";
+    Display* display = client().Raw();
+    const auto windowOfTheTest = [&](int x, int y, int width, int height, bool panel) {
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y,
+            static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0x0000FF);
+        if (panel) {
+            const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+            XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+        }
+        XMapRaised(display, window);
+        XSync(display, False);
+        return window;
+    };
+    const Window panel = windowOfTheTest(monitor.x, monitor.y + monitor.size.height - 30, monitor.size.width, 30, true);
+    EXPECT_TRUE(Shows(*program, 0)) << "the panel stayed over the window";
+    // marco 1.26 now and then draws one black frame of the whole screen as the window goes back
+    // above the panel (stacked just above it, which the compositor knows): the window ends above
+    // it all the same.
+    if (desktop().Kind() != DesktopKind::Marco)
+        EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the window did not stay above the panel";
+    else
+        EXPECT_TRUE(Shows(*program, 0)) << "the window did not stay above the panel";
+    XDestroyWindow(display, panel);
+    XSync(display, False);
+    // A manager may have given the panel the focus, and gives it back as the panel goes.
+    ASSERT_TRUE(HasTheFocus()) << "the window did not get the focus back";
+    EXPECT_TRUE(EndsOnEscape(*program));
 }
 
 // A redirected window reaches the screen only when the compositor draws it: stopped, the
