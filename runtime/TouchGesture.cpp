@@ -63,7 +63,7 @@ TouchGesture::MouseEvents TouchGesture::Apply(const Event& event, Clock::time_po
         }
         return None();
     case Event::Kind::TouchUp:
-        return Up(event, now);
+        return Up(event);
     case Event::Kind::TouchCancel:
         down_.clear();
         press_.reset();
@@ -85,14 +85,14 @@ void TouchGesture::Down(const Event& event, Clock::time_point now)
         Spoil();
 }
 
-TouchGesture::MouseEvents TouchGesture::Up(const Event& event, Clock::time_point now)
+TouchGesture::MouseEvents TouchGesture::Up(const Event& event)
 {
-    const bool tapped = press_ && press_->touch == event.touch && now < press_->due;
-    const Press tap = tapped ? *press_ : Press {};
+    // The press left is one lifted before its hold was due: Take gives the hold first.
+    const std::optional<Press> tap = press_ && press_->touch == event.touch ? press_ : std::nullopt;
     Forget(event.touch);
-    if (!tapped)
+    if (!tap)
         return None();
-    return Of(Event::MouseDown(leftButton, 0, tap.x, tap.y), Event::MouseUp(leftButton, 0, tap.x, tap.y));
+    return Of(Event::MouseDown(leftButton, 0, tap->x, tap->y), Event::MouseUp(leftButton, 0, tap->x, tap->y));
 }
 
 void TouchGesture::Forget(std::int32_t touch)

@@ -53,7 +53,7 @@ private:
 
     [[nodiscard]] MouseEvents Apply(const Event& event, Clock::time_point now);
     void Down(const Event& event, Clock::time_point now);
-    [[nodiscard]] MouseEvents Up(const Event& event, Clock::time_point now);
+    [[nodiscard]] MouseEvents Up(const Event& event);
     void Forget(std::int32_t touch);
     void Spoil();
 

@@ -5,6 +5,7 @@
 
 #include "runtime/DisplayOpening.h"
 #include "runtime/ErrorText.h"
+#include "runtime/PollTimeout.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -63,12 +64,6 @@ std::variant<SocketPlace, std::string> FindSocket()
     return place;
 }
 
-int Remaining(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 std::string NoAnswer(const std::string& named)
 {
     return named + ": the compositor there does not answer (waited " + std::string(firstAnswerBoundText) + ")";
@@ -90,7 +85,7 @@ std::variant<int, std::string> Connect(const SocketPlace& place, Clock::time_poi
         const int error = errno;
         if (error == EINTR)
             continue;
-        if (error == EAGAIN && Remaining(deadline) > 0) {
+        if (error == EAGAIN && PollTimeout(deadline) > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
@@ -157,7 +152,7 @@ std::optional<std::string> AwaitFirstAnswer(wl_display* display, const std::stri
             break;
         }
         pollfd readable { wl_display_get_fd(display), POLLIN, 0 };
-        const int ready = poll(&readable, 1, Remaining(deadline));
+        const int ready = poll(&readable, 1, PollTimeout(deadline));
         if (ready <= 0) {
             const int error = errno;
             wl_display_cancel_read(display);

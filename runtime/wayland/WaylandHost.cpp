@@ -6,6 +6,7 @@
 #include "runtime/DisplayOpening.h"
 #include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
+#include "runtime/PollTimeout.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
 #include "runtime/wayland/CompositorConnection.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -62,13 +62,6 @@ void KeepLibraryReport(const char* format, va_list arguments)
 }
 
 void DropXkbReport(xkb_context*, xkb_log_level, const char*, va_list) { }
-
-// Milliseconds until the deadline for poll, rounded up so that it never wakes just before it.
-int PollTimeout(Host::Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Host::Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
-}
 
 }
 

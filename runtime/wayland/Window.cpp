@@ -8,7 +8,6 @@
 #include "runtime/wayland/Globals.h"
 #include "runtime/wayland/Output.h"
 #include "runtime/wayland/PresentedSurface.h"
-#include "runtime/wayland/SolidBuffers.h"
 
 #include "fractional-scale-v1-client.h"
 #include "single-pixel-buffer-v1-client.h"
@@ -25,6 +24,19 @@ namespace runtime::wayland {
 namespace {
 
 std::uint32_t Channel32(std::uint32_t pixel, int shift) { return (pixel >> shift & 0xFF) * 0x01010101u; }
+
+// The side of a buffer of one colour that the compositor stretches over `devicePixels` with a
+// viewport, where it offers no single-pixel buffers: a solid screen then costs a few kilobytes
+// written instead of a frame. A compositor that scales with a 16.16 fixed-point factor and
+// samples nothing beyond the buffer's edge (pixman's) lands the last device pixel's sample up to
+// size/131072 buffer pixels past its exact place, which is half a device pixel, n/(2 size) buffer
+// pixels, inside the edge of a buffer n pixels long: n must exceed size²/65536, or the last row or
+// column is lost (it is with one pixel at 1280x800). This gives four times that.
+int SolidSide(int devicePixels)
+{
+    const long long size = std::max(1, devicePixels);
+    return static_cast<int>(std::min(size, size * size / 16384 + 1));
+}
 
 }
 
@@ -211,12 +223,12 @@ Canvas Window::CurrentCanvas()
         frames_ = std::make_unique<FrameBuffers>(globals_.shm, layout.bufferWidth, layout.bufferHeight);
         frames_->OnReleased(buffersBack);
     }
-    const int solidWidth = SolidBuffers::SmallSide(layout.bufferWidth);
-    const int solidHeight = SolidBuffers::SmallSide(layout.bufferHeight);
+    const int solidWidth = SolidSide(layout.bufferWidth);
+    const int solidHeight = SolidSide(layout.bufferHeight);
     if (!SinglePixelBuffers() && surface_->HasViewport()
         && (!solids_ || solids_->Width() != solidWidth || solids_->Height() != solidHeight)) {
         solids_.reset();
-        solids_ = std::make_unique<SolidBuffers>(globals_.shm, solidWidth, solidHeight);
+        solids_ = std::make_unique<FrameBuffers>(globals_.shm, solidWidth, solidHeight);
         solids_->OnReleased(buffersBack);
     }
     return { frames_->Canvas(), layout.canvasWidth, layout.canvasHeight, layout.bufferWidth, {} };
@@ -298,7 +310,7 @@ void Window::PresentSolid(std::uint32_t pixel)
         return;
     }
     if (surface_->HasViewport()) {
-        Commit(solids_->Submit(pixel), false, 1, layout.SurfaceWidth(), layout.SurfaceHeight());
+        Commit(solids_->SubmitFilled(pixel), false, 1, layout.SurfaceWidth(), layout.SurfaceHeight());
         return;
     }
     const int destinationWidth = layout.viewportWidth > 0 ? layout.viewportWidth : -1;

@@ -35,7 +35,6 @@ class CoverPopup;
 class FrameBuffers;
 class Globals;
 class Output;
-class SolidBuffers;
 class PresentedSurface;
 
 // The one window: an xdg toplevel whose buffers are laid out in the device pixels of the output
@@ -125,7 +124,7 @@ private:
 
     LayoutChanges layouts_;
     std::unique_ptr<FrameBuffers> frames_;
-    std::unique_ptr<SolidBuffers> solids_; // where solid screens are stretched from a few pixels
+    std::unique_ptr<FrameBuffers> solids_; // small ones, stretched for a solid screen (SolidSide)
     std::unique_ptr<CoverPopup> cover_;
     bool toplevelHoldsFrame_ = false; // a frame in shared memory, not a single pixel
     int geometryWidth_ = 0;           // the window geometry the compositor was told

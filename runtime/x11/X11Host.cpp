@@ -4,6 +4,7 @@
 
 #include "runtime/AnswerWatch.h"
 #include "runtime/DisplayOpening.h"
+#include "runtime/PollTimeout.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Twips.h"
 #include "runtime/x11/CompositorBypass.h"
@@ -317,8 +318,8 @@ Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
                 return Event::Of(Event::Kind::TimerDue);
             int due = keeper_ ? keeper_->MillisecondsToNextCheck(now) : -1;
             if (deadline) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
-                due = due < 0 ? static_cast<int>(left) : std::min(due, static_cast<int>(left));
+                const int left = PollTimeout(*deadline, now);
+                due = due < 0 ? left : std::min(due, left);
             }
             event = inbox_->Next(due);
         }

@@ -1,6 +1,7 @@
 #include "runtime/x11/X11Inbox.h"
 
 #include "runtime/ExitSignals.h"
+#include "runtime/PollTimeout.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/x11/X11Connection.h"
 
@@ -89,7 +90,7 @@ EventOf X11Inbox::Next(int timeoutMilliseconds)
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline)
                 return nullptr;
-            left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+            left = PollTimeout(deadline, now);
         }
         if (WaitForData(left) != Wait::Data)
             return nullptr;
