@@ -16,8 +16,10 @@ namespace runtime {
 //   down, is a click of the left button there;
 // - a finger held there for holdTime is a press of the right button, given while it is still
 //   down (the press and hold that touch desktops use for the secondary button);
-// - a second finger, a finger that moves away or a touch the platform cancels makes the whole
-//   touch, until every finger is up again, do nothing.
+// - a second finger or a finger that moves away makes the whole touch, until every finger is up
+//   again, do nothing;
+// - a touch the platform cancels does nothing, and its fingers are forgotten at once: the
+//   platform tells nothing more of them, not even that they were lifted.
 class TouchGesture {
 public:
     using Clock = std::chrono::steady_clock;

@@ -61,6 +61,11 @@ flock 9
 [[ -x "$root/usr/bin/apt-get" ]] || make_root
 exec 9>&-
 
+# A git worktree keeps its repository elsewhere: that too, so that git works on the tree inside.
+git_common=$(git -C "$source_dir" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
+shared_git=()
+[[ -z "$git_common" || "$git_common" == "$source_dir"/* ]] || shared_git=(--bind "$git_common" "$git_common")
+
 # The kernel's file systems, the devices (QEMU's, a GPU's), the network and this tree; a fresh
 # /tmp and /run as a booted system has. Root inside as outside: the tests that need namespaces
 # make them themselves.
@@ -68,7 +73,7 @@ exec bwrap --bind "$root" / \
     --proc /proc --dev-bind /dev /dev --ro-bind /sys /sys \
     --perms 1777 --tmpfs /tmp --perms 1777 --tmpfs /var/tmp --tmpfs /run \
     --ro-bind /etc/resolv.conf /etc/resolv.conf \
-    --bind "$source_dir" "$source_dir" \
+    --bind "$source_dir" "$source_dir" "${shared_git[@]}" \
     --chdir "$source_dir" --die-with-parent \
     --unsetenv LD_PRELOAD \
     --setenv PATH /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

@@ -126,7 +126,6 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         colormap = xcb_generate_id(connection_);
         xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, display_.visual.id);
     }
-    window_ = xcb_generate_id(connection_);
     // Past a compositing manager that keeps managed windows redirected, or beside one that offers
     // no full screen, the window is one no manager handles: it places itself and takes the focus
     // (the keeper sees no manager).

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The README's install steps, exactly as written, on a fresh Debian 12: a minimal root made by
+# The README's install steps, exactly as written, on a fresh Debian of the release this runs on
+# (Debian 12, or 13 in the Debian 13 pass's root): a minimal root made by
 # debootstrap, with sudo and one ordinary user as the installer leaves them, and a fresh clone
 # of this tree and its unpacked source tarball in the user's home. Each shell block under "## Install" runs in turn, and after
 # each the system is checked: the package installed with every library it needs, then purged
@@ -15,6 +16,8 @@ skip() { echo "SKIP: $*"; exit 77; }
 [[ $(id -u) -eq 0 ]] || skip "making a Debian root needs root"
 command -v debootstrap >/dev/null || skip "debootstrap is not installed (tools/deps.sh package)"
 command -v git >/dev/null || skip "git is not installed"
+# The steps use sudo, which a process under no_new_privs (a sandbox such as bubblewrap) cannot.
+grep -q '^NoNewPrivs:[[:space:]]*1' /proc/self/status && skip "sudo cannot run under no_new_privs (a sandbox)"
 
 root=$work/root
 # The scratch folder holds the new root, with the kernel's file systems mounted in it.
@@ -36,11 +39,13 @@ awk -v dir="$work" '
 blocks=$(ls "$work"/block*.sh 2>/dev/null | wc -l)
 [[ $blocks -eq 4 ]] || { echo "FAIL: the Install section has $blocks shell blocks, where these checks know 4" >&2; exit 1; }
 
-# The archive this machine's apt uses, else debootstrap's own default.
-mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1)
-[[ -n "$mirror" ]] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
-echo "debootstrap bookworm ${mirror:-(its default archive)}"
-if ! debootstrap --variant=minbase bookworm "$root" ${mirror:+"$mirror"} >"$work/debootstrap.log" 2>&1; then
+# The release this system runs, and the archive its apt uses, else debootstrap's own default.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+release_name="Debian $(. /etc/os-release && echo "${VERSION_ID:-$release}")"
+mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1 || true)
+[[ -n "$mirror" ]] || mirror=$(awk -v release="$release" '$1 == "deb" && $3 == release { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+echo "debootstrap $release ${mirror:-(its default archive)}"
+if ! debootstrap --variant=minbase "$release" "$root" ${mirror:+"$mirror"} >"$work/debootstrap.log" 2>&1; then
     if grep -qE 'Failed getting release file|Failure trying to run|Could not resolve' "$work/debootstrap.log"; then
         skip "Debian's archive cannot be reached: $(grep -m1 -E 'Failed|Could not' "$work/debootstrap.log")"
     fi
@@ -80,7 +85,7 @@ run_block() {
     # What apt asks ("Do you want to continue?") is answered yes, as the user would.
     if ! in_root su - user -c "cd $tree && bash -e ../block$block.sh" < <(yes) >"$work/run$block.log" 2>&1; then
         tail -40 "$work/run$block.log" >&2
-        fail "README block $block failed on a fresh Debian 12"
+        fail "README block $block failed on a fresh $release_name"
         return 1
     fi
 }
@@ -121,4 +126,4 @@ if run_block 4 displaytest-source; then
     [[ -z "$left" ]] || fail "block 4 left under /usr/local: $left"
 fi
 
-finish "every shell block under Install works as written on a fresh Debian 12"
+finish "every shell block under Install works as written on a fresh $release_name"

@@ -7,12 +7,11 @@
 
 #include "ServiceOnBus.h"
 #include "harness/ProgramOnScreen.h"
+#include "harness/SilentServer.h"
 
 #include <X11/keysym.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -197,20 +196,10 @@ TEST(SessionBus, AServiceThatNeverAnswersCostsNothing)
 TEST(SessionBus, ABusThatNeverAnswersCostsNothing)
 {
     TempFolder folder;
-    const std::string path = folder.Path() + "/bus";
-    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listening, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listening, 8), 0);
-
-    ProgramRun run({ "DBUS_SESSION_BUS_ADDRESS=unix:path=" + path });
+    const SilentServer bus(folder.Path() + "/bus");
+    ProgramRun run({ "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.Path() });
     ASSERT_TRUE(WaitForScreenOf(run.program, run.client, Solid(red)));
     EndsAtOnceWithNothingPrinted(run);
-    close(listening);
 }
 
 struct NoBus {
