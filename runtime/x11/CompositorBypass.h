@@ -12,6 +12,9 @@ namespace runtime {
 // --composite, compiz, Budgie's manager, muffin with two monitors, Enlightenment: each checked
 // with the compositor stopped). The one window such a manager leaves to the screen is one it
 // does not manage (override-redirect), which the program then places and focuses itself.
+// On Xwayland the Wayland compositor draws every X window, so no X window gets past it and there is
+// nothing to bypass; and GNOME's mutter gives the keyboard only to a window it manages (an
+// override-redirect one gets the X focus and no key). There the window is a managed one.
 enum class WindowKind {
     Managed,
     Unmanaged,
@@ -31,6 +34,7 @@ struct ManagerSeen {
     bool fullScreenState = false; // and it offers _NET_WM_STATE_FULLSCREEN
     std::string_view name;        // the _NET_WM_NAME of its check window, when it composites
     Compositor compositor = Compositor::None;
+    bool xwayland = false; // the X server is Xwayland
 };
 
 [[nodiscard]] WindowKind FullScreenWindowKind(const ManagerSeen& manager);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace runtime {
 
@@ -154,10 +155,17 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     xcb_prefetch_extension_data(connection, &xcb_input_id);
     xcb_prefetch_maximum_request_length(connection);
     const auto pointerCookie = xcb_query_pointer(connection, screen.root);
+    // Xwayland from 23.1 on offers an extension of its name; every Xwayland names its RandR
+    // outputs, and so its monitors, XWAYLAND0, XWAYLAND1 and on.
+    static constexpr std::string_view xwaylandName = "XWAYLAND";
+    const auto xwaylandExtension
+        = xcb_query_extension(connection, static_cast<std::uint16_t>(xwaylandName.size()), xwaylandName.data());
     const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screenNumber);
     const auto compositorAtom = xcb_intern_atom(
         connection, 0, static_cast<std::uint16_t>(compositorSelection.size()), compositorSelection.c_str());
     display.atoms = atoms.Collect(inbox);
+    if (const auto extension = inbox.Await<xcb_query_extension_reply_t>(xwaylandExtension.sequence))
+        display.xwayland = extension->present != 0;
     const X11Atoms& named = display.atoms;
     const auto pointer = inbox.Await<xcb_query_pointer_reply_t>(pointerCookie.sequence);
     if (pointer && pointer->same_screen)
@@ -203,6 +211,9 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     } else {
         display.monitors = MonitorsOf(nullptr, screen);
     }
+    std::optional<xcb_get_atom_name_cookie_t> monitorName;
+    if (!display.xwayland && display.monitors.front().name != XCB_ATOM_NONE)
+        monitorName = xcb_get_atom_name(connection, display.monitors.front().name);
     if (shmVersion) {
         const auto version = inbox.Await<xcb_shm_query_version_reply_t>(shmVersion->sequence);
         display.sharedMemoryByFile = version
@@ -225,6 +236,11 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     // the map requests of the root's children.
     if (const auto attributes = inbox.Await<xcb_get_window_attributes_reply_t>(rootAttributes.sequence))
         display.managerRuns = (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    if (monitorName)
+        if (const auto name = inbox.Await<xcb_get_atom_name_reply_t>(monitorName->sequence))
+            display.xwayland = std::string_view(
+                xcb_get_atom_name_name(name.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())))
+                                   .starts_with(xwaylandName);
     if (compositorOwner)
         if (const auto owner = inbox.Await<xcb_get_selection_owner_reply_t>(compositorOwner->sequence))
             display.compositor = CompositorOf(owner->owner, support, *xcb_get_setup(connection));

@@ -36,6 +36,7 @@ struct X11Display {
     Compositor compositor = Compositor::None;     // who holds the compositing selection
     bool sharedMemoryByFile = false;              // MIT-SHM 1.2 over a local socket
     bool screenSaverExtension = false;            // MIT-SCREEN-SAVER
+    bool xwayland = false;                        // the server is Xwayland
     std::uint8_t touchOpcode = 0;                 // XInput's, where it is 2.2 or later (touch); else 0
     std::uint8_t randrFirstEvent = 0;             // 0 without RandR
 };

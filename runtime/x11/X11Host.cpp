@@ -130,8 +130,8 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     // no full screen, the window is one no manager handles: it places itself and takes the focus
     // (the keeper sees no manager).
     unmanaged_ = fullScreen
-        && FullScreenWindowKind(
-               { display_.managerRuns, display_.managerFullScreens, display_.managerName, display_.compositor })
+        && FullScreenWindowKind({ display_.managerRuns, display_.managerFullScreens, display_.managerName,
+               display_.compositor, display_.xwayland })
             == WindowKind::Unmanaged;
     window_ = xcb_generate_id(connection_);
     // In the order of the value-mask bits. No background until the first screen is known:

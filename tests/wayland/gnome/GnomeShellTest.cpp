@@ -38,11 +38,15 @@ struct GnomeCase {
 // Starts the program on the shell with the pointer over the middle of the stage.
 class ProgramOnGnome {
 public:
-    ProgramOnGnome(GnomeShell& shell, ScreenSize logical)
+    ProgramOnGnome(GnomeShell& shell, ScreenSize logical, const std::vector<std::string>& environment)
         : shell_(shell)
     {
         EXPECT_TRUE(shell_.PointAt(logical.width / 2, logical.height / 2));
-        program = std::make_unique<ProgramUnderTest>(AsTestUser({}), shell_.SessionEnvironment());
+        program = std::make_unique<ProgramUnderTest>(AsTestUser({}), environment);
+    }
+    ProgramOnGnome(GnomeShell& shell, ScreenSize logical)
+        : ProgramOnGnome(shell, logical, shell.SessionEnvironment())
+    {
     }
 
     // Polls the stage until check passes; fails at once if the program ends first.
@@ -146,12 +150,55 @@ void TapsHoldsAndDrags(GnomeShell& shell, const GnomeCase& c)
     EXPECT_EQ(run.program->Stderr(), "");
 }
 
+// The window mutter gives the keyboard to, as the shell sees it.
+std::string FocusOf(GnomeShell& shell)
+{
+    const testing::AssertionResult focus = shell.Eval(
+        "const w = global.display.focus_window; w ? w.get_title() + ' (' + w.get_wm_class() + ')' + "
+        "(w.is_fullscreen() ? ' full screen' : ' not full screen') + ' at ' + "
+        "[w.get_frame_rect().x, w.get_frame_rect().y, w.get_frame_rect().width, "
+        "w.get_frame_rect().height].join(',') + ' ' + "
+        "imports.byteArray.toString(imports.gi.GLib.spawn_command_line_sync('xrandr --listmonitors')[1]) : 'none'");
+    return "; mutter's focus window: " + std::string(focus ? focus.message() : "unknown");
+}
+
+// With WAYLAND_DISPLAY unset the program is an X11 client of the shell's Xwayland. Every start
+// must get the keyboard: red over the monitor, Space advances, Escape ends it with status 0.
+// Several starts, as a window that gets the keyboard in only some of them is the fault to catch.
+void TakesTheKeyboardInEveryStartOnXwayland(GnomeShell& shell, const GnomeCase& c)
+{
+    if (c.monitor.scale != 1.0)
+        GTEST_SKIP() << "mutter 43 draws an X11 window scaled up on a monitor of scale above 1";
+    // FIXME: Xwayland 22.1 gives mutter's 1023-pixel-wide monitor as a RandR monitor 1016 wide (a
+    // multiple of 8); the program then takes mutter's full screen for one over more than its
+    // monitor and leaves the state, and mutter keeps the window under its top bar.
+    if (c.device.width % 8 != 0)
+        GTEST_SKIP() << "Xwayland 22.1 rounds a monitor's width down to a multiple of 8";
+    ASSERT_TRUE(shell.UseMonitor(c.monitor));
+    const std::vector<std::string> environment = shell.XwaylandEnvironment();
+    for (int start = 1; start <= 5; ++start) {
+        ProgramOnGnome run(shell, c.device, environment);
+        ASSERT_TRUE(run.WaitForScreen(ScreenAfter(0, c.device))) << "start " << start << FocusOf(shell);
+        ASSERT_TRUE(shell.Tap("space"));
+        ASSERT_TRUE(run.WaitForScreen(ScreenAfter(1, c.device)))
+            << "start " << start << ": Space did not advance" << FocusOf(shell);
+        ASSERT_TRUE(shell.Tap("Escape"));
+        EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0))) << "start " << start << FocusOf(shell);
+        EXPECT_EQ(run.program->Stderr(), "");
+    }
+}
+
 std::string CaseName(const testing::TestParamInfo<GnomeCase>& info) { return info.param.name; }
 
 // Whole scales: the buffer scale mutter gives is the output's.
 class GnomeShellRingTest : public testing::TestWithParam<GnomeCase> {
 public:
-    static void SetUpTestSuite() { shell = new GnomeShell({ { { 1280, 800 }, { 1023, 767 }, { 2560, 1600 } } }); }
+    static void SetUpTestSuite()
+    {
+        GnomeShellSetup setup { { { 1280, 800 }, { 1023, 767 }, { 2560, 1600 } } };
+        setup.xwayland = true;
+        shell = new GnomeShell(setup);
+    }
     static void TearDownTestSuite()
     {
         delete shell;
@@ -224,6 +271,11 @@ TEST_P(GnomeShellRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 }
 
 TEST_P(GnomeShellRingTest, ATapAdvancesADragDoesNothingAHoldEnds) { TapsHoldsAndDrags(*shell, GetParam()); }
+
+TEST_P(GnomeShellRingTest, TakesTheKeyboardInEveryStartOnXwayland)
+{
+    TakesTheKeyboardInEveryStartOnXwayland(*shell, GetParam());
+}
 
 TEST_P(GnomeShellFractionalRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 {

@@ -81,8 +81,10 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
                     : "")
             + (setup.fractionalScales ? "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n"
                                       : ""));
-    std::vector<std::string> shell { "/usr/bin/gnome-shell", "--headless", "--wayland", "--no-x11", "--unsafe-mode",
+    std::vector<std::string> shell { "/usr/bin/gnome-shell", "--headless", "--wayland", "--unsafe-mode",
         "--wayland-display=" + socketName_ };
+    if (!setup.xwayland)
+        shell.push_back("--no-x11");
     for (const ScreenSize& monitor : setup.monitors) {
         shell.push_back("--virtual-monitor");
         shell.push_back(Describe(monitor));
@@ -199,6 +201,30 @@ std::vector<std::string> GnomeShell::SessionEnvironment() const
         "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS" });
     environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_);
     environment.push_back("WAYLAND_DISPLAY=" + socketName_);
+    return environment;
+}
+
+std::vector<std::string> GnomeShell::XwaylandEnvironment()
+{
+    // Mutter puts both in its own environment as it starts its Xwayland.
+    testing::AssertionResult named = testing::AssertionFailure();
+    std::string said;
+    if (!WaitUntil([&] {
+            named = Eval("const GLib = imports.gi.GLib; "
+                         "[GLib.getenv('DISPLAY') || '', GLib.getenv('XAUTHORITY') || ''].join(' ')");
+            said = named ? std::string(named.message()) : std::string();
+            std::erase(said, '"');
+            return said.size() > 2 && said.front() == ':' && said.back() != ' ';
+        }))
+        throw std::runtime_error(
+            "GNOME Shell named no Xwayland: " + std::string(named.message()) + "; its log: " + Log());
+    std::vector<std::string> environment = SessionEnvironment();
+    std::erase_if(environment, [](const std::string& entry) {
+        return entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("XAUTHORITY=", 0) == 0;
+    });
+    const std::size_t space = said.find(' ');
+    environment.push_back("DISPLAY=" + said.substr(0, space));
+    environment.push_back("XAUTHORITY=" + said.substr(space + 1));
     return environment;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A private GNOME Shell for one fixture: headless, Wayland only, with virtual monitors of given
+// A private GNOME Shell for one fixture: headless, Wayland (with its Xwayland if asked), with virtual monitors of given
 // device sizes, run as the test user in mount, network and PID namespaces of its own. With
 // /run/systemd hidden it takes its own login manager; its system and session buses are private
 // too. It runs in unsafe mode, which opens org.gnome.Shell.Eval and the screenshot interface to
@@ -24,6 +24,7 @@ struct GnomeShellSetup {
     // screen saver proxy as its only components), whose idle decision comes after this many
     // seconds with no input.
     unsigned idleDelaySeconds = 0;
+    bool xwayland = false; // mutter starts its Xwayland with the shell
 };
 
 // One monitor as the display settings leave it: on, alone, at this scale.
@@ -46,6 +47,10 @@ public:
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
     // The environment a program of this session gets.
     [[nodiscard]] std::vector<std::string> SessionEnvironment() const;
+    // The environment of an X11 program of this session: the shell's DISPLAY and XAUTHORITY (its
+    // Xwayland refuses a client without them), no WAYLAND_DISPLAY. Throws std::runtime_error if the
+    // shell runs no Xwayland.
+    [[nodiscard]] std::vector<std::string> XwaylandEnvironment();
 
     // gdbus call, as the test user, on the shell's session bus; passes with what it printed as the message.
     testing::AssertionResult Call(const std::vector<std::string>& arguments);
