@@ -38,14 +38,15 @@ struct GnomeCase {
 // Starts the program on the shell with the pointer over the middle of the stage.
 class ProgramOnGnome {
 public:
-    ProgramOnGnome(GnomeShell& shell, ScreenSize logical, const std::vector<std::string>& environment)
+    ProgramOnGnome(GnomeShell& shell, ScreenSize logical, const std::vector<std::string>& launcher,
+        const std::vector<std::string>& environment)
         : shell_(shell)
     {
         EXPECT_TRUE(shell_.PointAt(logical.width / 2, logical.height / 2));
-        program = std::make_unique<ProgramUnderTest>(AsTestUser({}), environment);
+        program = std::make_unique<ProgramUnderTest>(launcher, environment);
     }
     ProgramOnGnome(GnomeShell& shell, ScreenSize logical)
-        : ProgramOnGnome(shell, logical, shell.SessionEnvironment())
+        : ProgramOnGnome(shell, logical, AsTestUser({}), shell.SessionEnvironment())
     {
     }
 
@@ -176,8 +177,9 @@ void TakesTheKeyboardInEveryStartOnXwayland(GnomeShell& shell, const GnomeCase& 
         GTEST_SKIP() << "Xwayland 22.1 rounds a monitor's width down to a multiple of 8";
     ASSERT_TRUE(shell.UseMonitor(c.monitor));
     const std::vector<std::string> environment = shell.XwaylandEnvironment();
+    const std::vector<std::string> launcher = shell.X11Launcher();
     for (int start = 1; start <= 5; ++start) {
-        ProgramOnGnome run(shell, c.device, environment);
+        ProgramOnGnome run(shell, c.device, launcher, environment);
         ASSERT_TRUE(run.WaitForScreen(ScreenAfter(0, c.device))) << "start " << start << FocusOf(shell);
         ASSERT_TRUE(shell.Tap("space"));
         ASSERT_TRUE(run.WaitForScreen(ScreenAfter(1, c.device)))

@@ -32,8 +32,17 @@ constexpr std::chrono::seconds callTimeout { 3 };
 // /run/systemd, so that the shell takes no login manager of the machine's, and starts what follows
 // as the test user. The shell stays the namespace's first process, so that ending it ends every
 // process the session started.
+// With PRIVATE_TMP set, /tmp is a tmpfs of the namespace's own too, but for the shell's folder:
+// mutter numbers its X displays from :0, and it takes a lock file whose process it cannot see
+// (of another PID namespace) for a stale one, so in the machine's /tmp it would take another X
+// server's display. Its X clients run in the namespace (X11Launcher).
 constexpr const char* launcher = R"(
 [ -d /run/systemd ] && { mount -t tmpfs -o mode=0755 tmpfs /run/systemd || exit 1; }
+if [ -n "$PRIVATE_TMP" ]; then
+    mount --bind "$XDG_RUNTIME_DIR" /mnt && mount -t tmpfs -o mode=1777 tmpfs /tmp \
+        && mkdir -m 1777 /tmp/.X11-unix && mkdir -p "$XDG_RUNTIME_DIR" && mount --move /mnt "$XDG_RUNTIME_DIR" \
+        || exit 1
+fi
 "$@" &
 wait $!
 )";
@@ -118,6 +127,8 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         "XDG_CONFIG_HOME=" + runtimeDir_ + "/config", "XDG_DATA_HOME=" + runtimeDir_ + "/data", "PATH=/usr/bin:/bin",
         "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus" };
+    if (setup.xwayland)
+        child.environment.push_back("PRIVATE_TMP=1");
     child.stdout_fd = log_.Fd();
     child.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(child);
@@ -226,6 +237,22 @@ std::vector<std::string> GnomeShell::XwaylandEnvironment()
     environment.push_back("DISPLAY=" + said.substr(0, space));
     environment.push_back("XAUTHORITY=" + said.substr(space + 1));
     return environment;
+}
+
+std::vector<std::string> GnomeShell::X11Launcher() const
+{
+    // The namespace's first process is the one unshare forked.
+    std::ifstream children(
+        "/proc/" + std::to_string(process_->Pid()) + "/task/" + std::to_string(process_->Pid()) + "/children");
+    std::string first;
+    if (!(children >> first))
+        throw std::runtime_error("GNOME Shell's namespace has no process");
+    std::vector<std::string> launcher { "/usr/bin/nsenter", "--target", first, "--mount", "--net" };
+    if (!RunAsRoot())
+        launcher.insert(launcher.end(), { "--user", "--preserve-credentials" });
+    const std::vector<std::string> user = AsTestUser({});
+    launcher.insert(launcher.end(), user.begin(), user.end());
+    return launcher;
 }
 
 testing::AssertionResult GnomeShell::Call(const std::vector<std::string>& arguments)

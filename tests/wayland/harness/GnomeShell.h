@@ -47,10 +47,13 @@ public:
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
     // The environment a program of this session gets.
     [[nodiscard]] std::vector<std::string> SessionEnvironment() const;
-    // The environment of an X11 program of this session: the shell's DISPLAY and XAUTHORITY (its
-    // Xwayland refuses a client without them), no WAYLAND_DISPLAY. Throws std::runtime_error if the
+    // The environment of an X11 program of this session, run by X11Launcher: the shell's DISPLAY
+    // and XAUTHORITY (its Xwayland refuses a client without them), no WAYLAND_DISPLAY. Throws std::runtime_error if the
     // shell runs no Xwayland.
     [[nodiscard]] std::vector<std::string> XwaylandEnvironment();
+    // What runs an X11 program as the test user inside the shell's mount and network namespaces,
+    // where its Xwayland's sockets are: a launcher for ProgramUnderTest.
+    [[nodiscard]] std::vector<std::string> X11Launcher() const;
 
     // gdbus call, as the test user, on the shell's session bus; passes with what it printed as the message.
     testing::AssertionResult Call(const std::vector<std::string>& arguments);
