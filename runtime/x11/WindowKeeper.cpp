@@ -280,7 +280,8 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         }
     }
     const bool managed = manager_.present && !placedByItself_;
-    const bool inPlace = SamePlace(monitor_, *seen);
+    const bool inPlace = SamePlace(monitor_, *seen)
+        || (managed && manager_.xwayland && seen->fullScreenState && Covers(*seen, monitor_));
     const bool stateHeld = !managed || seen->fullScreenState;
     if (inPlace && stateHeld) {
         placementAsks_ = 0;

@@ -71,6 +71,11 @@ public:
         // A panel asks to stay above the other windows: the window asks the same (the above
         // state) while it has the focus.
         bool panelsStayAbove = false;
+        // The X server is Xwayland, whose RandR monitors can be narrower than the Wayland
+        // outputs they stand for (its modes are rounded down to a multiple of 8 pixels wide:
+        // 1016 for 1023). The compositor's full screen covers the whole output: a full-screen
+        // window over its monitor and more is in place there.
+        bool xwayland = false;
     };
 
     // `monitorIndex` counts in the server's list of monitors, as a window manager does.

@@ -533,7 +533,7 @@ WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
         return { .besideTheWindow = display_.managerRuns };
-    return { display_.windowManager, display_.fullscreenMonitors, false, panelsStayAbove_ };
+    return { display_.windowManager, display_.fullscreenMonitors, false, panelsStayAbove_, display_.xwayland };
 }
 
 void X11Host::DestroyWindow()

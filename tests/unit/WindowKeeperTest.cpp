@@ -233,6 +233,30 @@ TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
     EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
 }
 
+// Xwayland gives a 1023-pixel-wide Wayland output as a RandR monitor 1016 wide; mutter's full
+// screen covers the output. There that is the window in place, and nothing is asked.
+class WindowKeeperOnXwaylandTest : public WindowKeeperTest {
+public:
+    WindowKeeperOnXwaylandTest()
+        : WindowKeeperTest({ .present = true, .xwayland = true })
+    {
+    }
+};
+
+TEST_F(WindowKeeperOnXwaylandTest, TakesTheCompositorsFullScreenOverMoreThanTheMonitorAsInPlace)
+{
+    ShownInPlace();
+    requests.placement = WindowRequests::PlacementSeen { 800, 0, 1031, 768, true };
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+
+    // Out of the state, it is asked for again.
+    requests.placement = WindowRequests::PlacementSeen { 800, 0, 1031, 768, false };
+    keeper.PlacementChanged(now);
+    EXPECT_FALSE(requests.Take().empty());
+}
+
 TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
 {
     ShownInPlace();

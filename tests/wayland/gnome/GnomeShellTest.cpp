@@ -170,11 +170,6 @@ void TakesTheKeyboardInEveryStartOnXwayland(GnomeShell& shell, const GnomeCase& 
 {
     if (c.monitor.scale != 1.0)
         GTEST_SKIP() << "mutter 43 draws an X11 window scaled up on a monitor of scale above 1";
-    // FIXME: Xwayland 22.1 gives mutter's 1023-pixel-wide monitor as a RandR monitor 1016 wide (a
-    // multiple of 8); the program then takes mutter's full screen for one over more than its
-    // monitor and leaves the state, and mutter keeps the window under its top bar.
-    if (c.device.width % 8 != 0)
-        GTEST_SKIP() << "Xwayland 22.1 rounds a monitor's width down to a multiple of 8";
     ASSERT_TRUE(shell.UseMonitor(c.monitor));
     const std::vector<std::string> environment = shell.XwaylandEnvironment();
     const std::vector<std::string> launcher = shell.X11Launcher();
