@@ -27,6 +27,10 @@ constexpr milliseconds startPatience { 60'000 };
 // without an answer by then is made again (the scripts sent are written so that running one
 // twice does what running it once does).
 constexpr std::chrono::seconds callTimeout { 3 };
+// How long a call is made again. A shell seconds old can hold its main loop in its JavaScript
+// garbage collector for 9 s on an idle machine, dropping the calls that come meanwhile (its log
+// says "during the sweeping phase of GC").
+constexpr milliseconds callPatience { 30'000 };
 
 // Run as root in the new namespaces (the user's own root where the tests are not root): hides
 // /run/systemd, so that the shell takes no login manager of the machine's, and starts what follows
@@ -282,7 +286,7 @@ testing::AssertionResult GnomeShell::Call(const std::vector<std::string>& argume
 testing::AssertionResult GnomeShell::Eval(const std::string& script)
 {
     testing::AssertionResult called = testing::AssertionFailure();
-    const Deadline deadline { patience };
+    const Deadline deadline { callPatience };
     do {
         called = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell", "--method",
             "org.gnome.Shell.Eval", script });
@@ -300,7 +304,7 @@ ScreenImage GnomeShell::Capture()
     const std::string png = runtimeDir_ + "/screenshot.png";
     const std::string raw = runtimeDir_ + "/screenshot.raw";
     testing::AssertionResult taken = testing::AssertionFailure();
-    const Deadline deadline { patience };
+    const Deadline deadline { callPatience };
     do {
         taken = Call({ "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell/Screenshot", "--method",
             "org.gnome.Shell.Screenshot.Screenshot", "false", "false", png });
