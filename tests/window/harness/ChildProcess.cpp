@@ -40,6 +40,13 @@ void BecomeChild(const ChildSetup& setup, char* const* argv, char* const* envp, 
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent)
         _exit(127);
+    // A group of its own. Tests stop servers and the program with SIGSTOP; a stopped process in
+    // the test's group would make that group one the kernel wakes with SIGHUP and SIGCONT should
+    // it become orphaned (the shell that started the run ends), which continues the stopped
+    // server and asks the program to end normally. Alone in its group, whose parent (the test)
+    // lives in another, the child is reached only by the signals the test sends it. Done before
+    // exec, which the constructor waits for, so the group is set before any test can stop it.
+    setpgid(0, 0);
     const int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd >= 0)
         dup2(null_fd, STDIN_FILENO);
