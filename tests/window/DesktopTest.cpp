@@ -577,6 +577,16 @@ TEST_P(DesktopMonitorChangeTest, ItStaysOnItsMonitorWhenTheMonitorIsDefinedAgain
     const auto program = StartProgram();
     const Rect before
         = WhereKept(desktop().Kind(), twoMonitors, monitor, false).value_or(KeptElsewhere { monitor }).place;
+    // The monitors change only once the program has read them and listens for their changes: its
+    // window is made where it read them and named before it is mapped. The red alone may be the
+    // last case's window, still drawn by a compositor that lags behind its unmap.
+    std::optional<Window> shown;
+    Rect seenBefore {};
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = FindProgramWindow(client());
+        return shown && IsMapped(client(), *shown) && (seenBefore = PlaceOnScreen(client(), *shown)) == before;
+    })) << "the window is at "
+        << Describe(seenBefore);
     ASSERT_TRUE(Shows(*program, 0, before));
     DeleteMonitor(client(), 'B');
     AddMonitor(client(), 'B', monitorBMoved);
