@@ -2,6 +2,7 @@
 
 #include "runtime/ErrorText.h"
 #include "runtime/ExitSignals.h"
+#include "runtime/PollTimeout.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/kms/FrameBufferScreen.h"
 #include "runtime/kms/KeyboardSettings.h"
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <poll.h>
 #include <utility>
@@ -271,10 +271,10 @@ Event KmsHost::WaitEventUntil(Clock::time_point deadline)
 {
     BuildKeyMap();
     while (pending_.empty()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const int left = PollTimeout(deadline);
+        if (left == 0)
             return Event::Of(Event::Kind::TimerDue);
-        Gather(static_cast<int>(std::min<long long>(left, INT_MAX)));
+        Gather(left);
     }
     return TakePending();
 }

@@ -1,5 +1,7 @@
 #include "runtime/x11/WindowKeeper.h"
 
+#include "runtime/PollTimeout.h"
+
 #include <algorithm>
 
 namespace runtime {
@@ -32,12 +34,6 @@ bool Covers(const WindowRequests::PlacementSeen& seen, const MonitorArea& monito
 {
     return seen.x <= monitor.x && seen.y <= monitor.y && seen.x + seen.width >= monitor.x + monitor.width
         && seen.y + seen.height >= monitor.y + monitor.height && !SamePlace(monitor, seen);
-}
-
-int MillisecondsUntil(WindowKeeper::Clock::time_point due, WindowKeeper::Clock::time_point now)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-    return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
 }
@@ -210,7 +206,7 @@ int WindowKeeper::MillisecondsToNextCheck(Clock::time_point now) const
     for (const auto& due : { mapAskDue_, focusCheckDue_, placementCheckDue_, keyboardAskDue_ })
         if (due && (!next || *due < *next))
             next = due;
-    return next ? MillisecondsUntil(*next, now) : -1;
+    return next ? PollTimeout(*next, now) : -1;
 }
 
 void WindowKeeper::TakeFocus()
