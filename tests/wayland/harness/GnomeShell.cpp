@@ -1,6 +1,7 @@
 #include "harness/GnomeShell.h"
 
 #include "harness/Deadline.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/TestUser.h"
 
 #include <unistd.h>
@@ -36,16 +37,20 @@ constexpr milliseconds callPatience { 30'000 };
 // /run/systemd, so that the shell takes no login manager of the machine's, and starts what follows
 // as the test user. The shell stays the namespace's first process, so that ending it ends every
 // process the session started.
-// With PRIVATE_TMP set, /tmp is a tmpfs of the namespace's own too, but for the shell's folder:
-// mutter numbers its X displays from :0, and it takes a lock file whose process it cannot see
-// (of another PID namespace) for a stale one, so in the machine's /tmp it would take another X
-// server's display. Its X clients run in the namespace (X11Launcher).
+// With PRIVATE_TMP set, /tmp is a tmpfs of the namespace's own too, but for the shell's folder and
+// the program's (a build tree in /tmp), which stay as they are: mutter numbers its X displays from
+// :0, and it takes a lock file whose process it cannot see (of another PID namespace) for a stale
+// one, so in the machine's /tmp it would take another X server's display. Its X clients run in the
+// namespace (X11Launcher).
 constexpr const char* launcher = R"(
 [ -d /run/systemd ] && { mount -t tmpfs -o mode=0755 tmpfs /run/systemd || exit 1; }
 if [ -n "$PRIVATE_TMP" ]; then
-    mount --bind "$XDG_RUNTIME_DIR" /mnt && mount -t tmpfs -o mode=1777 tmpfs /tmp \
-        && mkdir -m 1777 /tmp/.X11-unix && mkdir -p "$XDG_RUNTIME_DIR" && mount --move /mnt "$XDG_RUNTIME_DIR" \
-        || exit 1
+    mount --bind /tmp /mnt && mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix || exit 1
+    for folder in "$XDG_RUNTIME_DIR" "$PROGRAM_FOLDER"; do
+        case "$folder" in
+        /tmp/?*) { mkdir -p "$folder" && mount --bind "/mnt${folder#/tmp}" "$folder"; } || exit 1 ;;
+        esac
+    done
 fi
 "$@" &
 wait $!
@@ -131,8 +136,10 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         "XDG_CONFIG_HOME=" + runtimeDir_ + "/config", "XDG_DATA_HOME=" + runtimeDir_ + "/data", "PATH=/usr/bin:/bin",
         "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus" };
-    if (setup.xwayland)
+    if (setup.xwayland) {
         child.environment.push_back("PRIVATE_TMP=1");
+        child.environment.push_back("PROGRAM_FOLDER=" + fs::absolute(ProgramUnderTest::Path()).parent_path().string());
+    }
     child.stdout_fd = log_.Fd();
     child.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(child);
