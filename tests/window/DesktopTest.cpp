@@ -471,6 +471,15 @@ TEST_P(DesktopPanelTest, ThePanelsStayUnderTheWindow)
     };
     const Window panel = windowOfTheTest(monitor.x, monitor.y + monitor.size.height - 30, monitor.size.width, 30, true);
     EXPECT_TRUE(Shows(*program, 0)) << "the panel stayed over the window";
+    // A compositor that lets the window bypass it draws it itself while the panel is over it, and
+    // lets it go again once it is on top, one frame of the compositor's own on the way: the screen
+    // stays from then on.
+    if (LetsAWindowBypassIt(desktop().Kind())) {
+        const auto window = FindProgramWindow(client());
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(WaitUntil([&] { return !DrawnThroughACompositor(client(), *window); }))
+            << "the window stays redirected above the panel";
+    }
     // marco 1.26 now and then draws one black frame of the whole screen as the window goes back
     // above the panel (stacked just above it, which the compositor knows): the window ends above
     // it all the same.
