@@ -38,14 +38,13 @@ constexpr milliseconds callPatience { 30'000 };
 // as the test user. The shell stays the namespace's first process, so that ending it ends every
 // process the session started.
 // With PRIVATE_TMP set, /tmp is a tmpfs of the namespace's own too, but for the shell's folder and
-// the program's (a build tree in /tmp), which stay as they are: mutter numbers its X displays from
-// :0, and it takes a lock file whose process it cannot see (of another PID namespace) for a stale
-// one, so in the machine's /tmp it would take another X server's display. Its X clients run in the
-// namespace (X11Launcher).
+// the program's (a build tree in /tmp, maybe a mount of its own there), which stay as they are: mutter numbers its X
+// displays from :0, and it takes a lock file whose process it cannot see (of another PID namespace) for a stale one, so
+// in the machine's /tmp it would take another X server's display. Its X clients run in the namespace (X11Launcher).
 constexpr const char* launcher = R"(
 [ -d /run/systemd ] && { mount -t tmpfs -o mode=0755 tmpfs /run/systemd || exit 1; }
 if [ -n "$PRIVATE_TMP" ]; then
-    mount --bind /tmp /mnt && mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix || exit 1
+    mount --rbind /tmp /mnt && mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix || exit 1
     for folder in "$XDG_RUNTIME_DIR" "$PROGRAM_FOLDER"; do
         case "$folder" in
         /tmp/?*) { mkdir -p "$folder" && mount --bind "/mnt${folder#/tmp}" "$folder"; } || exit 1 ;;
