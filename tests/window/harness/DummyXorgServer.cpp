@@ -96,6 +96,12 @@ void TurnOnBothOutputs(const std::string& display)
     RunTool({ "/usr/bin/xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--output", "DUMMY1",
                 "--mode", "800x600", "--pos", "1024x84" },
         display);
+    // The dummy driver reports an output connected only when it is probed with a mode on it, and
+    // xrandr probed before it set the second one's: that output stays "disconnected" until the
+    // next probe. A desktop that counts connected outputs alone (xfwm4) would take the screen for
+    // the first output's. Probed once more, the outputs are as a machine's with two monitors
+    // plugged in are.
+    RunTool({ "/usr/bin/xrandr", "--query" }, display);
 }
 
 } // namespace window_test
