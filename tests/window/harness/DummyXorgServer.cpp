@@ -58,20 +58,15 @@ DummyXorgServer::DummyXorgServer(ScreenSize framebuffer)
     std::filesystem::create_directories(folder_ + "/xorg.conf.d");
     std::ofstream(folder_ + "/xorg.conf") << Configuration(framebuffer);
 
-    Pipe display_fd;
     ChildSetup setup;
-    setup.command = { xorgPath, "-displayfd", std::to_string(display_fd.WriteEnd()), "-config", folder_ + "/xorg.conf",
-        "-configdir", folder_ + "/xorg.conf.d", "-logfile", folder_ + "/log", "-nolisten", "tcp", "-noreset",
-        "-novtswitch", "-sharevts" };
+    setup.command = { xorgPath, "-config", folder_ + "/xorg.conf", "-configdir", folder_ + "/xorg.conf.d", "-logfile",
+        folder_ + "/log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts" };
     setup.environment = EnvironmentWithout({});
     setup.stdout_fd = output_.Fd();
     setup.stderr_fd = output_.Fd();
-    setup.inherited_fd = display_fd.WriteEnd();
-    process_ = std::make_unique<ChildProcess>(setup);
-    display_fd.CloseWriteEnd();
-    display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), Deadline { patience });
-    if (display_number_ < 0)
-        throw std::runtime_error("Xorg with the dummy driver did not come up; it printed:\n" + Log());
+    auto started = StartXServer("Xorg with the dummy driver", setup, [&] { return Log(); });
+    process_ = std::move(started.process);
+    display_number_ = started.displayNumber;
 }
 
 DummyXorgServer::~DummyXorgServer()

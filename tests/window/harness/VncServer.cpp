@@ -23,29 +23,21 @@ VncServer::VncServer(ScreenSize size)
         throw std::runtime_error("cannot make a folder for Xvnc's socket");
     folder_ = pattern;
 
-    Pipe display_fd;
     ChildSetup setup;
     // The viewer's socket in the test's own folder, no TCP port, no password; -displayfd takes a
     // free display number, as for the tests' Xvfb.
-    setup.command = { xvncPath, "-displayfd", std::to_string(display_fd.WriteEnd()), "-geometry", Describe(size),
-        "-depth", "24", "-rfbport", "-1", "-rfbunixpath", folder_ + "/viewer", "-SecurityTypes", "None", "-nolisten",
-        "tcp", "-noreset" };
+    setup.command = { xvncPath, "-geometry", Describe(size), "-depth", "24", "-rfbport", "-1", "-rfbunixpath",
+        folder_ + "/viewer", "-SecurityTypes", "None", "-nolisten", "tcp", "-noreset" };
     setup.environment = EnvironmentWithout({});
     setup.stdout_fd = log_.Fd();
     setup.stderr_fd = log_.Fd();
-    setup.inherited_fd = display_fd.WriteEnd();
     try {
-        process_ = std::make_unique<ChildProcess>(setup);
+        auto started = StartXServer("Xvnc", setup, [&] { return Log(); });
+        process_ = std::move(started.process);
+        display_number_ = started.displayNumber;
     } catch (...) {
         std::filesystem::remove_all(folder_);
         throw;
-    }
-    display_fd.CloseWriteEnd();
-    display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), Deadline { patience });
-    if (display_number_ < 0) {
-        process_->Stop(SIGTERM);
-        std::filesystem::remove_all(folder_);
-        throw std::runtime_error("Xvnc did not come up; it printed:\n" + Log());
     }
 }
 
