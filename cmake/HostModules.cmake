@@ -13,10 +13,20 @@ include(GNUInstallDirs)
 
 # Where an install puts the modules, and where the program looks for them: relative to its own
 # folder, so that the installed tree can be moved (and a DESTDIR or a --prefix changes nothing).
-set(DISPLAYTEST_HOST_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/displaytest)
-cmake_path(RELATIVE_PATH CMAKE_INSTALL_FULL_LIBDIR BASE_DIRECTORY ${CMAKE_INSTALL_FULL_BINDIR}
+# On a multiarch system (Debian) they are the architecture's private files, in its library folder
+# whatever the prefix: /usr/lib/<triplet>/displaytest in the package, as Debian keeps them, and
+# where CPack's package asks for no ldconfig run (which it does for /usr/lib/<package>).
+if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+    set(host_module_default lib/${CMAKE_LIBRARY_ARCHITECTURE}/displaytest)
+else()
+    set(host_module_default ${CMAKE_INSTALL_LIBDIR}/displaytest)
+endif()
+set(DISPLAYTEST_HOST_MODULE_DESTINATION ${host_module_default} CACHE STRING
+    "Where the X11 and Wayland hosts are installed, relative to the prefix")
+cmake_path(ABSOLUTE_PATH DISPLAYTEST_HOST_MODULE_DESTINATION BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+    OUTPUT_VARIABLE host_module_folder)
+cmake_path(RELATIVE_PATH host_module_folder BASE_DIRECTORY ${CMAKE_INSTALL_FULL_BINDIR}
     OUTPUT_VARIABLE DISPLAYTEST_INSTALLED_HOSTS)
-set(DISPLAYTEST_INSTALLED_HOSTS ${DISPLAYTEST_INSTALLED_HOSTS}/displaytest)
 # Beside the program in the build tree.
 set(DISPLAYTEST_BUILT_HOSTS host-modules)
 # What a module must have been built by to be loaded.
@@ -46,9 +56,8 @@ function(displaytest_add_host_module target name host)
         target_link_options(${target} PRIVATE -nodefaultlibs LINKER:--as-needed)
         target_link_libraries(${target} PRIVATE m c gcc_s gcc)
     endif()
+    # Installed with the program (packaging/CMakeLists.txt).
     set_property(GLOBAL APPEND PROPERTY DISPLAYTEST_HOST_MODULES ${target})
-    install(TARGETS ${target} LIBRARY DESTINATION ${DISPLAYTEST_HOST_MODULE_DESTINATION}
-        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
 # Links `program` with what the modules need of it (the runtime archives in `providers`, and the
