@@ -30,4 +30,6 @@ cmake --build "$build"
 # takes no screenshots: its tests stay on Debian 12.
 compositors='^(Layouts/RingTest\..*/(Scale1Even|Scale1Odd|Scale2)|Layouts/ExitTest\..*/Scale1Even|GnomeShell|Scales/KwinX11Test\..*|Desktop\.Mutter_.*)$'
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -L 'unit|fuzz|package' -LE slow
+# The host modules clang built load into clang's program, every symbol bound.
+ctest --test-dir "$build-clang" --output-on-failure -R '^host_modules$'
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$compositors"
