@@ -358,15 +358,13 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,
 
 // On two real outputs: the managers that lay windows out by their outputs, and so may put a
 // full-screen or unmanaged window elsewhere or leave it redirected there (muffin with two
-// monitors did). FIXME: not xfwm4 with its compositor: in this suite it shows the root's
-// background over the whole second output, whatever window is there (its screen-edge windows say
-// it takes the screen for the first output's 1024x768), though by hand on the same kind of server
-// it showed the program's window; why it sees the screen so here is not found yet.
+// monitors did).
 bool RunsOnTwoOutputs(DesktopKind kind)
 {
     switch (kind) {
     case DesktopKind::Mutter:
     case DesktopKind::KWin:
+    case DesktopKind::Xfce:
     case DesktopKind::XfceWithoutCompositor:
     case DesktopKind::Marco:
     case DesktopKind::Budgie:

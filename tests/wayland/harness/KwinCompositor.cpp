@@ -2,12 +2,12 @@
 
 #include "harness/Deadline.h"
 #include "harness/TestUser.h"
+#include "harness/WaylandSession.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
-#include <wayland-client.h>
 
 #include <cstring>
 #include <filesystem>
@@ -20,48 +20,12 @@ namespace wayland_test {
 using namespace window_test;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A copy in the test user's own folder, which that user may run whatever the folders above the
-// original are open to.
-std::string CopyForTestUser(const fs::path& file, const std::string& folder)
-{
-    const std::string copy = folder + "/" + file.filename().string();
-    fs::copy_file(file, copy);
-    fs::permissions(copy,
-        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
-            | fs::perms::others_exec);
-    return copy;
-}
-
-bool Answers(const std::string& socketPath)
-{
-    wl_display* display = wl_display_connect(socketPath.c_str());
-    if (!display)
-        return false;
-    const bool answered = wl_display_roundtrip(display) >= 0;
-    wl_display_disconnect(display);
-    return answered;
-}
-
-} // namespace
-
 KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland, bool lockScreen)
     : runtimeDir_(MakeTestUserFolder("kwin"))
-    , busAddress_("unix:path=" + runtimeDir_ + "/bus")
+    , bus_(std::make_unique<PrivateSessionBus>(runtimeDir_))
     // The build tree may be closed to the test user (a checkout in a private temporary folder).
     , toolPath_(CopyForTestUser(KWIN_TOOL, runtimeDir_))
 {
-    ChildSetup busSetup;
-    busSetup.command
-        = AsTestUser({ "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress_ });
-    busSetup.environment = { "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin" };
-    busSetup.stdout_fd = busLog_.Fd();
-    busSetup.stderr_fd = busLog_.Fd();
-    bus_ = std::make_unique<ChildProcess>(busSetup);
-    if (!WaitUntil([&] { return bus_->Poll() || fs::exists(runtimeDir_ + "/bus"); }) || bus_->Poll())
-        throw std::runtime_error("the session bus did not start: " + busLog_.Contents());
-
     ChildSetup setup;
     // Debian's kwin_wayland carries the file capability cap_sys_resource, which it uses only to
     // raise its own limits. Where that capability is not in the bounding set (a container, a CI
@@ -74,15 +38,16 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale,
     if (xwayland)
         setup.command.push_back("--xwayland");
     setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
-        "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+        "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(), "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1" };
     setup.stdout_fd = log_.Fd();
     setup.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(setup);
 
     const std::string socketPath = runtimeDir_ + "/" + socketName_;
-    const bool up = WaitUntil(
-        [&] { return process_->Poll() || (fs::exists(socketPath) && Answers(socketPath)); }, milliseconds { 30'000 });
+    const bool up
+        = WaitUntil([&] { return process_->Poll() || (fs::exists(socketPath) && WaylandSocketAnswers(socketPath)); },
+            milliseconds { 30'000 });
     if (const auto ended = process_->Poll()) {
         std::ostringstream text;
         text << "KWin ended at start-up with " << *ended << "; its log: " << Log();
@@ -100,18 +65,14 @@ KwinCompositor::~KwinCompositor()
         close(touchAnswers_);
     touchTool_.reset();
     process_->Stop(SIGTERM);
-    bus_->Stop(SIGTERM);
+    bus_.reset();
     std::error_code ignored;
     fs::remove_all(runtimeDir_, ignored);
 }
 
 std::vector<std::string> KwinCompositor::ProgramEnvironment() const
 {
-    std::vector<std::string> environment = EnvironmentWithout(
-        { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER" });
-    environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_);
-    environment.push_back("WAYLAND_DISPLAY=" + socketName_);
-    return environment;
+    return WaylandSessionEnvironment(runtimeDir_, socketName_);
 }
 
 std::vector<std::string> KwinCompositor::ProgramEnvironmentOnX11() const
@@ -160,7 +121,7 @@ testing::AssertionResult KwinCompositor::RunTool(const std::vector<std::string>&
     setup.command = AsTestUser(setup.command);
     // What libwayland keeps for the events KWin sends the tool lives as long as the tool, a few
     // milliseconds: in a sanitized build that is no leak to fail a test over.
-    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
         "XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
     setup.stdout_fd = stdout_fd;
     setup.stderr_fd = complaint.Fd();
@@ -186,7 +147,7 @@ testing::AssertionResult KwinCompositor::PlugTouchScreen()
         return testing::AssertionFailure() << "no pipe for the touch tool: " << std::strerror(errno);
     ChildSetup setup;
     setup.command = AsTestUser({ toolPath_, "touch", std::to_string(commands[0]) });
-    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
         "XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
     setup.stdout_fd = answers[1];
     setup.stderr_fd = log_.Fd();

@@ -6,6 +6,7 @@
 // started without its permission checks.
 
 #include "harness/ChildProcess.h"
+#include "harness/PrivateSessionBus.h"
 #include "harness/ScreenImage.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ public:
     KwinCompositor(
         window_test::ScreenSize logicalSize, const std::string& scale, bool xwayland = false, bool lockScreen = false);
     // The address of KWin's session bus.
-    [[nodiscard]] const std::string& BusAddress() const { return busAddress_; }
+    [[nodiscard]] const std::string& BusAddress() const { return bus_->Address(); }
     ~KwinCompositor(); // stops it by its pid and removes its folder
     KwinCompositor(const KwinCompositor&) = delete;
     KwinCompositor& operator=(const KwinCompositor&) = delete;
@@ -61,11 +62,9 @@ private:
 
     std::string runtimeDir_;
     std::string socketName_ = "wayland-kwin";
-    std::string busAddress_;
+    std::unique_ptr<PrivateSessionBus> bus_;
     std::string toolPath_;
-    window_test::CaptureFile busLog_ { "kwin-bus-log" };
     window_test::CaptureFile log_ { "kwin-log" };
-    std::unique_ptr<window_test::ChildProcess> bus_;
     std::unique_ptr<window_test::ChildProcess> process_;
     std::unique_ptr<window_test::ChildProcess> touchTool_;
     int touchCommands_ = -1; // written by the test, read by the tool

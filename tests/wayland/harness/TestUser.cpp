@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace wayland_test {
@@ -47,6 +48,17 @@ std::string MakeTestUserFolder(const std::string& name)
         throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
     GiveToTestUser(pattern);
     return pattern;
+}
+
+std::string CopyForTestUser(const std::string& file, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const std::string copy = folder + "/" + fs::path(file).filename().string();
+    fs::copy_file(file, copy);
+    fs::permissions(copy,
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    return copy;
 }
 
 } // namespace wayland_test

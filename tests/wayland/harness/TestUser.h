@@ -17,4 +17,8 @@ void GiveToTestUser(const std::string& path);
 // XDG_RUNTIME_DIR. Throws std::runtime_error if it cannot be made.
 [[nodiscard]] std::string MakeTestUserFolder(const std::string& name);
 
+// A copy of file in folder (one of the test user's), which that user may run whatever the
+// folders above the original are open to, and which carries no file capability. Returns its path.
+[[nodiscard]] std::string CopyForTestUser(const std::string& file, const std::string& folder);
+
 } // namespace wayland_test

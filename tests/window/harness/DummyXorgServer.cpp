@@ -58,20 +58,15 @@ DummyXorgServer::DummyXorgServer(ScreenSize framebuffer)
     std::filesystem::create_directories(folder_ + "/xorg.conf.d");
     std::ofstream(folder_ + "/xorg.conf") << Configuration(framebuffer);
 
-    Pipe display_fd;
     ChildSetup setup;
-    setup.command = { xorgPath, "-displayfd", std::to_string(display_fd.WriteEnd()), "-config", folder_ + "/xorg.conf",
-        "-configdir", folder_ + "/xorg.conf.d", "-logfile", folder_ + "/log", "-nolisten", "tcp", "-noreset",
-        "-novtswitch", "-sharevts" };
+    setup.command = { xorgPath, "-config", folder_ + "/xorg.conf", "-configdir", folder_ + "/xorg.conf.d", "-logfile",
+        folder_ + "/log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts" };
     setup.environment = EnvironmentWithout({});
     setup.stdout_fd = output_.Fd();
     setup.stderr_fd = output_.Fd();
-    setup.inherited_fd = display_fd.WriteEnd();
-    process_ = std::make_unique<ChildProcess>(setup);
-    display_fd.CloseWriteEnd();
-    display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), Deadline { patience });
-    if (display_number_ < 0)
-        throw std::runtime_error("Xorg with the dummy driver did not come up; it printed:\n" + Log());
+    auto started = StartXServer("Xorg with the dummy driver", setup, [&] { return Log(); });
+    process_ = std::move(started.process);
+    display_number_ = started.displayNumber;
 }
 
 DummyXorgServer::~DummyXorgServer()
@@ -96,6 +91,12 @@ void TurnOnBothOutputs(const std::string& display)
     RunTool({ "/usr/bin/xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--output", "DUMMY1",
                 "--mode", "800x600", "--pos", "1024x84" },
         display);
+    // The dummy driver reports an output connected only when it is probed with a mode on it, and
+    // xrandr probed before it set the second one's: that output stays "disconnected" until the
+    // next probe. A desktop that counts connected outputs alone (xfwm4) would take the screen for
+    // the first output's. Probed once more, the outputs are as a machine's with two monitors
+    // plugged in are.
+    RunTool({ "/usr/bin/xrandr", "--query" }, display);
 }
 
 } // namespace window_test

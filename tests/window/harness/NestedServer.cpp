@@ -38,27 +38,19 @@ NestedServer::NestedServer(ScreenSize size)
     if (!hostDisplay_)
         throw std::runtime_error("cannot open the nested server's host " + host_.DisplayName());
 
-    Pipe display_fd;
     ChildSetup setup;
-    setup.command = { xephyrPath, "-displayfd", std::to_string(display_fd.WriteEnd()), "-resizeable", "-screen",
-        Describe(size), "-nolisten", "tcp", "-noreset" };
+    setup.command = { xephyrPath, "-resizeable", "-screen", Describe(size), "-nolisten", "tcp", "-noreset" };
     setup.environment = EnvironmentWithout({ "DISPLAY" });
     setup.environment.push_back("DISPLAY=" + host_.DisplayName());
     setup.stdout_fd = log_.Fd();
     setup.stderr_fd = log_.Fd();
-    setup.inherited_fd = display_fd.WriteEnd();
     try {
-        process_ = std::make_unique<ChildProcess>(setup);
+        auto started = StartXServer("Xephyr", setup, [&] { return Log(); });
+        process_ = std::move(started.process);
+        display_number_ = started.displayNumber;
     } catch (...) {
         XCloseDisplay(hostDisplay_);
         throw;
-    }
-    display_fd.CloseWriteEnd();
-    display_number_ = ReadDisplayNumber(display_fd.ReadEnd(), Deadline { patience });
-    if (display_number_ < 0) {
-        process_->Stop(SIGTERM);
-        XCloseDisplay(hostDisplay_);
-        throw std::runtime_error("Xephyr did not come up; it printed:\n" + Log());
     }
 }
 
