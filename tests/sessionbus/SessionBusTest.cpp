@@ -8,6 +8,7 @@
 #include "ServiceOnBus.h"
 #include "harness/ProgramOnScreen.h"
 #include "harness/SilentServer.h"
+#include "harness/TempFolder.h"
 
 #include <X11/keysym.h>
 #include <signal.h>
@@ -16,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,25 +29,6 @@ namespace {
 
 constexpr ScreenSize screenSize { 160, 120 };
 constexpr const char* appId = DISPLAYTEST_APP_ID;
-
-// A folder of the test's own, removed with what is in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sessionbus-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    [[nodiscard]] const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 bool IsSocket(const std::string& path)
 {
@@ -76,7 +56,7 @@ public:
     [[nodiscard]] std::string Folder() const { return folder_.Path(); }
 
 private:
-    TempFolder folder_;
+    TempFolder folder_ { "sessionbus" };
     CaptureFile log_ { "dbus-daemon-log" };
     std::unique_ptr<ChildProcess> process_;
 };
@@ -195,7 +175,7 @@ TEST(SessionBus, AServiceThatNeverAnswersCostsNothing)
 // A socket that takes the connection and never says a word, as a bus that hangs.
 TEST(SessionBus, ABusThatNeverAnswersCostsNothing)
 {
-    TempFolder folder;
+    TempFolder folder("sessionbus");
     const SilentServer bus(folder.Path() + "/bus");
     ProgramRun run({ "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.Path() });
     ASSERT_TRUE(WaitForScreenOf(run.program, run.client, Solid(red)));
