@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland, bool lockScreen)
     : runtimeDir_(MakeTestUserFolder("kwin"))
-    , bus_(std::make_unique<PrivateSessionBus>(runtimeDir_))
+    , bus_(std::make_unique<PrivateSessionBus>(runtimeDir_ + "/bus",
+          std::vector<std::string> { "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin" }, AsTestUser({})))
     // The build tree may be closed to the test user (a checkout in a private temporary folder).
     , toolPath_(CopyForTestUser(KWIN_TOOL, runtimeDir_))
 {
