@@ -7,8 +7,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <sstream>
-#include <stdexcept>
 
 namespace wayland_test {
 
@@ -52,18 +50,10 @@ void CompositorOnXvfb::Start(const std::vector<std::string>& command, const std:
         }
         return false;
     };
-    const bool up = WaitUntil(
-        [&] {
-            return process_->Poll() || (fs::exists(socketPath) && WaylandSocketAnswers(socketPath) && outputShown());
-        },
-        milliseconds { 30'000 });
-    if (const auto ended = process_->Poll()) {
-        std::ostringstream text;
-        text << compositorName_ << " ended at start-up with " << *ended << "; its log: " << Log();
-        throw std::runtime_error(text.str());
-    }
-    if (!up)
-        throw std::runtime_error(compositorName_ + " did not show its output; its log: " + Log());
+    WaitForCompositorStart(
+        *process_, compositorName_,
+        [&] { return fs::exists(socketPath) && WaylandSocketAnswers(socketPath) && outputShown(); }, "show its output",
+        [&] { return Log(); }, milliseconds { 30'000 });
     // Keys go where the pointer is, as no window manager gives the focus.
     x_->MovePointer(device_.width / 2, device_.height / 2);
 }

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland, bool lockScreen)
     : runtimeDir_(MakeTestUserFolder("kwin"))
-    , bus_(std::make_unique<PrivateSessionBus>(runtimeDir_))
+    , bus_(std::make_unique<PrivateSessionBus>(runtimeDir_ + "/bus",
+          std::vector<std::string> { "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin" }, AsTestUser({})))
     // The build tree may be closed to the test user (a checkout in a private temporary folder).
     , toolPath_(CopyForTestUser(KWIN_TOOL, runtimeDir_))
 {
@@ -45,16 +46,9 @@ KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale,
     process_ = std::make_unique<ChildProcess>(setup);
 
     const std::string socketPath = runtimeDir_ + "/" + socketName_;
-    const bool up
-        = WaitUntil([&] { return process_->Poll() || (fs::exists(socketPath) && WaylandSocketAnswers(socketPath)); },
-            milliseconds { 30'000 });
-    if (const auto ended = process_->Poll()) {
-        std::ostringstream text;
-        text << "KWin ended at start-up with " << *ended << "; its log: " << Log();
-        throw std::runtime_error(text.str());
-    }
-    if (!up)
-        throw std::runtime_error("KWin did not open its socket; its log: " + Log());
+    WaitForCompositorStart(
+        *process_, "KWin", [&] { return fs::exists(socketPath) && WaylandSocketAnswers(socketPath); },
+        "open its socket", [&] { return Log(); }, milliseconds { 30'000 });
 }
 
 KwinCompositor::~KwinCompositor()

@@ -26,7 +26,7 @@ public:
     KwinCompositor(
         window_test::ScreenSize logicalSize, const std::string& scale, bool xwayland = false, bool lockScreen = false);
     // The address of KWin's session bus.
-    [[nodiscard]] const std::string& BusAddress() const { return bus_->Address(); }
+    [[nodiscard]] std::string BusAddress() const { return bus_->Address(); }
     ~KwinCompositor(); // stops it by its pid and removes its folder
     KwinCompositor(const KwinCompositor&) = delete;
     KwinCompositor& operator=(const KwinCompositor&) = delete;
@@ -62,7 +62,7 @@ private:
 
     std::string runtimeDir_;
     std::string socketName_ = "wayland-kwin";
-    std::unique_ptr<PrivateSessionBus> bus_;
+    std::unique_ptr<window_test::PrivateSessionBus> bus_;
     std::string toolPath_;
     window_test::CaptureFile log_ { "kwin-log" };
     std::unique_ptr<window_test::ChildProcess> process_;

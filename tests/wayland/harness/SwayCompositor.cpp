@@ -2,6 +2,7 @@
 
 #include "harness/Deadline.h"
 #include "harness/TestUser.h"
+#include "harness/WaylandSession.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace wayland_test {
@@ -84,20 +84,14 @@ SwayCompositor::SwayCompositor(const std::vector<OutputSetup>& outputs)
     process_ = std::make_unique<ChildProcess>(setup);
 
     std::string ipcPath;
-    const bool up = WaitUntil([&] {
-        if (process_->Poll())
-            return true;
-        socketPath_ = FindEntry(runtimeDir_, "wayland-", "");
-        ipcPath = FindEntry(runtimeDir_, "sway-ipc.", ".sock");
-        return !socketPath_.empty() && !ipcPath.empty();
-    });
-    if (const auto ended = process_->Poll()) {
-        std::ostringstream text;
-        text << "sway ended at start-up with " << *ended << "; its log: " << Log();
-        throw std::runtime_error(text.str());
-    }
-    if (!up)
-        throw std::runtime_error("sway did not open its sockets; its log: " + Log());
+    WaitForCompositorStart(
+        *process_, "sway",
+        [&] {
+            socketPath_ = FindEntry(runtimeDir_, "wayland-", "");
+            ipcPath = FindEntry(runtimeDir_, "sway-ipc.", ".sock");
+            return !socketPath_.empty() && !ipcPath.empty();
+        },
+        "open its sockets", [&] { return Log(); });
     // The socket file exists a moment before sway listens on it.
     std::string failure;
     if (!WaitUntil([&] {
