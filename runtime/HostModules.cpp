@@ -3,10 +3,12 @@
 #include "runtime/ErrorText.h"
 #include "runtime/LoadedLibrary.h"
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -19,16 +21,24 @@ namespace {
 constexpr std::array<std::string_view, 2> moduleFolders = { DISPLAYTEST_INSTALLED_HOSTS, DISPLAYTEST_BUILT_HOSTS };
 
 // The folder of the running program with its last '/', as the kernel has it (never as its caller
-// named it); empty where it cannot be read, `why` then saying why.
+// named it); empty where it cannot be read, `why` then saying why. Where /proc is not this
+// process's (a sandbox's own process namespace under the outer /proc), the path the program was
+// executed by, as the kernel handed it over, with its links resolved.
 std::string ProgramFolder(std::string& why)
 {
     std::string path(4096, '\0');
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= path.size()) {
+    if (length >= 0 && static_cast<std::size_t>(length) < path.size()) {
+        path.resize(static_cast<std::size_t>(length));
+    } else {
         why = "/proc/self/exe: " + (length < 0 ? ErrnoText(errno) : std::string("its path is too long"));
-        return {};
+        const auto* executed = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+        char* resolved = executed ? realpath(executed, nullptr) : nullptr;
+        if (!resolved)
+            return {};
+        path = resolved;
+        std::free(resolved);
     }
-    path.resize(static_cast<std::size_t>(length));
     return path.substr(0, path.rfind('/') + 1);
 }
 
