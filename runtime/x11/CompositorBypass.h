@@ -32,7 +32,7 @@ enum class Compositor {
 struct ManagerSeen {
     bool runs = false;            // a client redirects the root's map requests
     bool fullScreenState = false; // and it offers _NET_WM_STATE_FULLSCREEN
-    std::string_view name;        // the _NET_WM_NAME of its check window, when it composites
+    std::string_view name;        // the _NET_WM_NAME of its check window
     Compositor compositor = Compositor::None;
     bool xwayland = false; // the X server is Xwayland
 };

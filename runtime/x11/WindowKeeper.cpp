@@ -53,7 +53,7 @@ void WindowKeeper::FramePut(Clock::time_point now)
 {
     if (!showWanted_ || mapRequested_ || destroyed_)
         return;
-    requests_.Map();
+    RequestMap();
     mapRequested_ = true;
     mapAskDue_ = now + mapAskDelay;
 }
@@ -182,7 +182,7 @@ void WindowKeeper::RunDueChecks(Clock::time_point now)
         mapAskDue_.reset();
         if (!mapped_ && !destroyed_ && mapAsks_ < mapAskLimit) {
             ++mapAsks_;
-            requests_.Map();
+            RequestMap();
             mapAskDue_ = now + mapAskDelay;
         }
     }
@@ -207,6 +207,15 @@ int WindowKeeper::MillisecondsToNextCheck(Clock::time_point now) const
         if (due && (!next || *due < *next))
             next = due;
     return next ? PollTimeout(*next, now) : -1;
+}
+
+void WindowKeeper::RequestMap()
+{
+    requests_.Map();
+    if (fullScreen_ && manager_.present && manager_.laysOutAnewAtOnce) {
+        requests_.AskForFullScreen(false);
+        requests_.AskForFullScreen(true);
+    }
 }
 
 void WindowKeeper::TakeFocus()
@@ -322,7 +331,14 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     // The manager holds the state but has the window elsewhere. It may still be laying it
     // out: the first ask names the monitor, where it can be named, and looks again. After
     // that the state is taken off and given again, which has a manager lay the window out
-    // anew (awesome 4.3 leaves it under a bar that came after it, or on another monitor).
+    // anew (awesome 4.3 leaves it under a bar that came after it, or on another monitor): in
+    // one batch where the manager takes that as one change.
+    if (placementAsks_ > 1 && manager_.laysOutAnewAtOnce) {
+        requests_.AskForFullScreen(false);
+        requests_.PlaceAt(monitor_);
+        requests_.AskForFullScreen(true);
+        return;
+    }
     if (placementAsks_ > 1) {
         // Moved to the monitor while out of the state, which a manager takes for a window not
         // full screen; the state comes back with the next ask, on the monitor it is then on.

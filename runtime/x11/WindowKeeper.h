@@ -76,6 +76,13 @@ public:
         // 1016 for 1023). The compositor's full screen covers the whole output: a full-screen
         // window over its monitor and more is in place there.
         bool xwayland = false;
+        // The manager takes the full-screen state asked off and on in one batch as one change,
+        // laying the window out anew before it draws anything (awesome 4.3). Its default rules
+        // place a new window inside the work area, below the bar, after the state the window
+        // carries at its map; asked so in the batch of the map, the window is full screen from the
+        // first frame. And where the window is to be laid out anew, it is asked so rather than
+        // through a step out of the state, which awesome shows (with a titlebar) until the next ask.
+        bool laysOutAnewAtOnce = false;
     };
 
     // `monitorIndex` counts in the server's list of monitors, as a window manager does.
@@ -118,6 +125,7 @@ public:
     [[nodiscard]] int MillisecondsToNextCheck(Clock::time_point now) const;
 
 private:
+    void RequestMap();
     void TakeFocus();
     void TakeFocusIfNobodyHasIt(Clock::time_point now);
     void HoldKeyboard(Clock::time_point now);

@@ -226,6 +226,10 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
             display.touchOpcode = input->major_opcode;
     }
     const auto checkReply = inbox.Await<xcb_get_property_reply_t>(check.sequence);
+    // The manager's name, asked as soon as its window is known, while the other replies come.
+    std::optional<xcb_get_property_cookie_t> managerName;
+    if (const xcb_window_t window = WindowIn(checkReply.get()); window != XCB_WINDOW_NONE)
+        managerName = xcb_get_property(connection, 0, window, named.netWmName, named.utf8String, 0, 64);
     const auto supportedReply = inbox.Await<xcb_get_property_reply_t>(supported.sequence);
     const WindowManagerSupport support = WindowManagerSupportOf(checkReply.get(), supportedReply.get(), named);
     display.windowManager = support.present;
@@ -244,13 +248,10 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     if (compositorOwner)
         if (const auto owner = inbox.Await<xcb_get_selection_owner_reply_t>(compositorOwner->sequence))
             display.compositor = CompositorOf(owner->owner, support, *xcb_get_setup(connection));
-    if (display.compositor != Compositor::None && support.present) {
-        // Which manager composites decides the window's kind (CompositorBypass.h).
-        const auto name = xcb_get_property(connection, 0, support.window, named.netWmName, named.utf8String, 0, 64);
-        if (const auto reply = inbox.Await<xcb_get_property_reply_t>(name.sequence))
+    if (managerName)
+        if (const auto reply = inbox.Await<xcb_get_property_reply_t>(managerName->sequence))
             display.managerName.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
                 static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-    }
     return display;
 }
 

@@ -32,7 +32,7 @@ struct X11Display {
     bool fullscreenMonitors = false;              // and it places a full-screen window by monitor
     bool managerFullScreens = false;              // and it offers the EWMH full-screen state
     bool managerRuns = false;                     // a window manager runs, EWMH or not
-    std::string managerName;                      // the name it gives itself, when it composites
+    std::string managerName;                      // the name it gives itself (_NET_WM_NAME)
     Compositor compositor = Compositor::None;     // who holds the compositing selection
     bool sharedMemoryByFile = false;              // MIT-SHM 1.2 over a local socket
     bool screenSaverExtension = false;            // MIT-SCREEN-SAVER

@@ -525,6 +525,13 @@ void X11Host::ReadWindowManager()
     display_.windowManager = support.present;
     display_.fullscreenMonitors = support.fullscreenMonitors;
     display_.managerWindow = support.window;
+    display_.managerName.clear();
+    if (support.present) {
+        const auto name = xcb_get_property(connection_, 0, support.window, atoms.netWmName, atoms.utf8String, 0, 64);
+        if (const auto reply = inbox_->Await<xcb_get_property_reply_t>(name.sequence))
+            display_.managerName.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    }
     if (keeper_)
         keeper_->ManagerChanged(ManagerOfWindow());
 }
@@ -533,7 +540,8 @@ WindowKeeper::Manager X11Host::ManagerOfWindow() const
 {
     if (unmanaged_)
         return { .besideTheWindow = display_.managerRuns };
-    return { display_.windowManager, display_.fullscreenMonitors, false, panelsStayAbove_, display_.xwayland };
+    return { display_.windowManager, display_.fullscreenMonitors, false, panelsStayAbove_, display_.xwayland,
+        LaysOutAnewAtOnce(display_.managerName) };
 }
 
 void X11Host::DestroyWindow()

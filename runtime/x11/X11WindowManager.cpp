@@ -128,6 +128,8 @@ void AskToBeActive(xcb_connection_t* connection, const xcb_screen_t& screen, xcb
     SendToRoot(connection, screen, window, atoms.netActiveWindow, sourcePager, XCB_CURRENT_TIME, 0, 0, 0);
 }
 
+bool LaysOutAnewAtOnce(std::string_view managerName) { return managerName == "awesome"; }
+
 bool APanelStaysAbove(X11Inbox& inbox, xcb_connection_t* connection, const xcb_screen_t& screen, const X11Atoms& atoms)
 {
     const auto list = xcb_get_property(connection, 0, screen.root, atoms.netClientList, XCB_ATOM_WINDOW, 0, 4096);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace runtime {
 
@@ -34,6 +35,11 @@ void AskForFullScreenMonitor(xcb_connection_t* connection, const xcb_screen_t& s
     const X11Atoms& atoms, std::uint32_t monitorIndex);
 void AskToBeActive(
     xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms);
+
+// True for a manager that takes the full-screen state asked off and on in one batch as one
+// change and lays the window out anew for it before it draws anything: awesome, by the name it
+// gives itself (WindowKeeper::Manager::laysOutAnewAtOnce says why it is asked so).
+[[nodiscard]] bool LaysOutAnewAtOnce(std::string_view managerName);
 
 // True when a client of the window manager is a panel that asks to stay above the other
 // windows (a dock in the above state, as tint2 is by default): a manager may keep it above a

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -161,6 +163,58 @@ TEST_F(WindowKeeperTest, TurnsFullScreenOffAndOnWhenTheManagerLeavesTheWindowEls
     keeper.PlacementChanged(now);
     EXPECT_EQ(requests.Take(), Requests {});
     EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
+// awesome takes the state asked off and on in one batch as one change, laid out anew before it
+// draws: so it is asked with the map (its rules would put the new window below its bar), and in
+// place of a step out of the state (which it shows, with a titlebar, until the next ask).
+class WindowKeeperLaidOutAnewAtOnceTest : public WindowKeeperTest {
+public:
+    WindowKeeperLaidOutAnewAtOnceTest()
+        : WindowKeeperTest({ .present = true, .laysOutAnewAtOnce = true })
+    {
+    }
+};
+
+TEST_F(WindowKeeperLaidOutAnewAtOnceTest, AsksForTheStateAgainWithTheMapAndNeverLeavesItOnTheWay)
+{
+    keeper.ShowWanted();
+    keeper.FramePut(now);
+    EXPECT_EQ(requests.Take(), (Requests { "map", "not-full-screen", "full-screen" }));
+    RunNextCheck(); // the map request made again
+    EXPECT_EQ(requests.Take(), (Requests { "map", "not-full-screen", "full-screen" }));
+    requests.placement = On(monitorB);
+    keeper.WindowMapped(now);
+    keeper.FocusCame(now);
+    requests.Take();
+
+    requests.placement = WindowRequests::PlacementSeen { 800, 21, 1024, 768, true };
+    keeper.PlacementChanged(now);
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), (Requests { "not-full-screen", "place 1024x768+800+0", "full-screen" }));
+    requests.placement = On(monitorB);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
+TEST_F(WindowKeeperLaidOutAnewAtOnceTest, EndsEveryBatchOfAsksInTheStateWhereTheManagerKeepsItElsewhere)
+{
+    ShownInPlace();
+    // awesome 4.3 sees no monitor without an output of its own: full screen on the one it sees.
+    requests.placement = On(monitorA);
+    keeper.PlacementChanged(now);
+    int checks = 0;
+    for (; checks < 20 && keeper.MillisecondsToNextCheck(now) >= 0; ++checks) {
+        RunNextCheck();
+        const Requests batch = requests.Take();
+        const auto lastStateAsk = std::find_if(
+            batch.rbegin(), batch.rend(), [](const std::string& request) { return request.ends_with("full-screen"); });
+        if (lastStateAsk != batch.rend()) {
+            EXPECT_EQ(*lastStateAsk, "full-screen") << "a batch left out of the state, after check " << checks;
+        }
+    }
+    EXPECT_LT(checks, 20) << "asks without end";
 }
 
 TEST_F(WindowKeeperTest, GivesUpOnAManagerThatNeverPlacesIt)

@@ -347,8 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
 // program itself, as the manager would.
 bool ClosesOnAltF4(DesktopKind kind) { return kind != DesktopKind::I3 && kind != DesktopKind::Awesome; }
 // Enlightenment 0.25 fades in every new window, managed or not (130 ms for the program's, where a
-// managed one takes 230 ms, through white): nothing a window can ask keeps it from that.
-bool ShowsANewWindowAtOnce(DesktopKind kind) { return Composites(kind) && kind != DesktopKind::Enlightenment; }
+// managed one takes 230 ms, through white): nothing a window can ask keeps it from that. awesome
+// does not composite, but shows pixels of its own where it first lays a new full-screen window out
+// elsewhere: below its bar, which marks the window's tag as it comes, or with a titlebar.
+bool ShowsANewWindowAtOnce(DesktopKind kind)
+{
+    return (Composites(kind) && kind != DesktopKind::Enlightenment) || kind == DesktopKind::Awesome;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, DesktopFadeTest, testing::ValuesIn(Cases({ &oneMonitor }, ShowsANewWindowAtOnce)), CaseName);

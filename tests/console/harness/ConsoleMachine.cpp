@@ -1,13 +1,12 @@
 #include "harness/ConsoleMachine.h"
 
+#include "harness/UnixSocket.h"
+
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,22 +54,6 @@ std::string ReadFile(const std::string& path)
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
-}
-
-int ConnectWhenListening(const std::string& path, const Deadline& deadline)
-{
-    for (;;) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            return fd;
-        close(fd);
-        if (deadline.Passed())
-            throw std::runtime_error("QEMU did not open " + path);
-        window_test::PollPause();
-    }
 }
 
 std::vector<std::string> QemuCommand(const MachineSetup& setup, const std::string& directory)
@@ -183,8 +166,8 @@ ConsoleMachine::ConsoleMachine(const MachineSetup& setup)
 
     try {
         const Deadline deadline { guestPatience };
-        qmp_ = ConnectWhenListening(directory_ + "/qmp", deadline);
-        control_ = ConnectWhenListening(directory_ + "/control", deadline);
+        qmp_ = window_test::ConnectWhenListening(directory_ + "/qmp", "QEMU", deadline);
+        control_ = window_test::ConnectWhenListening(directory_ + "/control", "QEMU", deadline);
         ReadLine(qmp_, qmpBuffer_, deadline); // the greeting
         Qmp(R"({"execute":"qmp_capabilities"})");
         // UEFI firmware writes its screen's escape sequences on every serial port, the line
@@ -220,9 +203,8 @@ void ConsoleMachine::Shutdown()
         close(control_);
     if (qmp_ >= 0)
         close(qmp_);
-    if (vnc_ >= 0)
-        close(vnc_);
-    control_ = qmp_ = vnc_ = -1;
+    vnc_.reset();
+    control_ = qmp_ = -1;
     qemu_.reset();
     for (const char* name : { "/kernel.log", "/control", "/qmp", "/vnc", "/screen.ppm" })
         unlink((directory_ + name).c_str());
@@ -231,16 +213,8 @@ void ConsoleMachine::Shutdown()
 
 void ConsoleMachine::Send(int fd, const std::string& text)
 {
-    std::size_t sent = 0;
-    while (sent < text.size()) {
-        // No SIGPIPE when QEMU has gone: the error says so instead.
-        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw std::runtime_error("the virtual machine hung up");
-        sent += static_cast<std::size_t>(n);
-    }
+    if (!window_test::SendAll(fd, text))
+        throw std::runtime_error("the virtual machine hung up");
 }
 
 std::string ConsoleMachine::ReadLine(int fd, std::string& buffer, const Deadline& deadline)
@@ -371,86 +345,15 @@ void ConsoleMachine::MoveMouse(int dx, int dy)
         + std::to_string(dx) + R"(}},{"type":"rel","data":{"axis":"y","value":)" + std::to_string(dy) + "}}]}}");
 }
 
-namespace {
-
-void ReadExactly(int fd, void* data, std::size_t size, const Deadline& deadline)
-{
-    auto* bytes = static_cast<unsigned char*>(data);
-    while (size > 0) {
-        if (deadline.Passed())
-            throw std::runtime_error("QEMU's VNC server stopped answering");
-        pollfd wait { fd, POLLIN, 0 };
-        if (poll(&wait, 1, 100) <= 0)
-            continue;
-        const ssize_t n = read(fd, bytes, size);
-        if (n == 0)
-            throw std::runtime_error("QEMU's VNC server hung up");
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error(std::string("reading from QEMU's VNC server: ") + std::strerror(errno));
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void PutU16(std::string& out, unsigned value)
-{
-    out += static_cast<char>((value >> 8) & 0xFF);
-    out += static_cast<char>(value & 0xFF);
-}
-
-void PutU32(std::string& out, std::uint32_t value)
-{
-    PutU16(out, value >> 16);
-    PutU16(out, value & 0xFFFF);
-}
-
-} // namespace
-
 void ConsoleMachine::AskForSize(ScreenSize size)
 {
     if (!setup_.resizable)
         throw std::runtime_error("the machine has no VNC client");
-    const Deadline deadline { guestPatience };
-    if (vnc_ < 0) {
-        // RFB 3.8 with no security, a shared session, and the one encoding a resize needs.
-        vnc_ = ConnectWhenListening(directory_ + "/vnc", deadline);
-        char version[12];
-        ReadExactly(vnc_, version, sizeof version, deadline);
-        Send(vnc_, "RFB 003.008\n");
-        unsigned char count = 0;
-        ReadExactly(vnc_, &count, 1, deadline);
-        std::string types(count, '\0');
-        ReadExactly(vnc_, types.data(), types.size(), deadline);
-        if (types.find('\1') == std::string::npos)
-            throw std::runtime_error("QEMU's VNC server asks for security");
-        Send(vnc_, std::string(1, '\1'));
-        unsigned char result[4];
-        ReadExactly(vnc_, result, sizeof result, deadline);
-        Send(vnc_, std::string(1, '\1')); // ClientInit: shared
-        unsigned char init[24];
-        ReadExactly(vnc_, init, sizeof init, deadline);
-        std::string name(
-            (static_cast<std::size_t>(init[20]) << 24) | (init[21] << 16) | (init[22] << 8) | init[23], '\0');
-        ReadExactly(vnc_, name.data(), name.size(), deadline);
-        std::string encodings { 2, 0 }; // SetEncodings, padding
-        PutU16(encodings, 1);
-        PutU32(encodings, static_cast<std::uint32_t>(-308)); // ExtendedDesktopSize
-        Send(vnc_, encodings);
+    if (!vnc_) {
+        vnc_ = std::make_unique<window_test::RfbViewer>(directory_ + "/vnc", "QEMU's VNC server", guestPatience);
+        vnc_->SetEncodings({ window_test::rfb::extendedDesktopSize }); // the one a resize needs
     }
-    std::string request { static_cast<char>(251), 0 }; // SetDesktopSize, padding
-    PutU16(request, static_cast<unsigned>(size.width));
-    PutU16(request, static_cast<unsigned>(size.height));
-    request += std::string { 1, 0 }; // one screen, padding
-    PutU32(request, 0);              // its id
-    PutU16(request, 0);              // at 0,0
-    PutU16(request, 0);
-    PutU16(request, static_cast<unsigned>(size.width));
-    PutU16(request, static_cast<unsigned>(size.height));
-    PutU32(request, 0); // flags
-    Send(vnc_, request);
+    vnc_->AskForDesktopSize(size);
 }
 
 std::string ConsoleMachine::ConsoleCard() const

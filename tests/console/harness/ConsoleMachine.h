@@ -6,6 +6,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Deadline.h"
+#include "harness/RfbViewer.h"
 #include "harness/ScreenImage.h"
 
 #include <memory>
@@ -130,7 +131,7 @@ private:
     std::unique_ptr<window_test::ChildProcess> qemu_;
     int qmp_ = -1;
     int control_ = -1;
-    int vnc_ = -1;
+    std::unique_ptr<window_test::RfbViewer> vnc_; // from the first AskForSize on
     std::string qmpBuffer_;
     std::string controlBuffer_;
 };

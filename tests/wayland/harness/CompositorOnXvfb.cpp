@@ -7,8 +7,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <sstream>
-#include <stdexcept>
 
 namespace wayland_test {
 
@@ -19,24 +17,19 @@ CompositorOnXvfb::CompositorOnXvfb(ScreenSize device, const std::string& name, c
     : device_(device)
     , compositorName_(compositorName)
     , xvfb_(device)
-    , runtimeDir_(MakeTestUserFolder(name))
+    , runtimeDir_(name)
     , socketName_("wayland-" + name)
     , log_((name + "-log").c_str())
 {
 }
 
-CompositorOnXvfb::~CompositorOnXvfb()
-{
-    Stop();
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
-}
+CompositorOnXvfb::~CompositorOnXvfb() { Stop(); }
 
 void CompositorOnXvfb::Start(const std::vector<std::string>& command, const std::vector<std::string>& environment)
 {
     ChildSetup setup;
     setup.command = AsTestUser(command);
-    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
+    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_.Path(), "HOME=" + runtimeDir_.Path(), "PATH=/usr/bin:/bin",
         "DISPLAY=" + xvfb_.DisplayName() };
     setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
     setup.stdout_fd = log_.Fd();
@@ -44,7 +37,7 @@ void CompositorOnXvfb::Start(const std::vector<std::string>& command, const std:
     process_ = std::make_unique<ChildProcess>(setup);
     x_ = std::make_unique<XClient>(xvfb_.DisplayName());
 
-    const std::string socketPath = runtimeDir_ + "/" + socketName_;
+    const std::string socketPath = runtimeDir_.Path() + "/" + socketName_;
     const auto outputShown = [&] {
         for (const TopLevelWindow& window : x_->MappedTopLevelWindows()) {
             if (window.x == 0 && window.y == 0 && window.width == device_.width && window.height == device_.height)
@@ -52,18 +45,10 @@ void CompositorOnXvfb::Start(const std::vector<std::string>& command, const std:
         }
         return false;
     };
-    const bool up = WaitUntil(
-        [&] {
-            return process_->Poll() || (fs::exists(socketPath) && WaylandSocketAnswers(socketPath) && outputShown());
-        },
-        milliseconds { 30'000 });
-    if (const auto ended = process_->Poll()) {
-        std::ostringstream text;
-        text << compositorName_ << " ended at start-up with " << *ended << "; its log: " << Log();
-        throw std::runtime_error(text.str());
-    }
-    if (!up)
-        throw std::runtime_error(compositorName_ + " did not show its output; its log: " + Log());
+    WaitForCompositorStart(
+        *process_, compositorName_,
+        [&] { return fs::exists(socketPath) && WaylandSocketAnswers(socketPath) && outputShown(); }, "show its output",
+        [&] { return Log(); }, milliseconds { 30'000 });
     // Keys go where the pointer is, as no window manager gives the focus.
     x_->MovePointer(device_.width / 2, device_.height / 2);
 }
@@ -78,7 +63,7 @@ void CompositorOnXvfb::Stop()
 
 std::vector<std::string> CompositorOnXvfb::SessionEnvironment() const
 {
-    return WaylandSessionEnvironment(runtimeDir_, socketName_);
+    return WaylandSessionEnvironment(runtimeDir_.Path(), socketName_);
 }
 
 } // namespace wayland_test

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,9 @@ wl_display* ConnectAndBind(wl_registry*& registry)
     return display;
 }
 
-int Key(std::uint32_t code)
+// Connects to KWin, asks its fake input for leave to send input (KWin shows `reason`), and
+// runs use; then lets go of the fake input and the connection.
+int WithFakeInput(const char* reason, const std::function<int(wl_display*)>& use)
 {
     wl_registry* registry = nullptr;
     wl_display* display = ConnectAndBind(registry);
@@ -173,61 +176,60 @@ int Key(std::uint32_t code)
         return Fail("cannot connect to KWin");
     if (!fakeInput)
         return Fail("KWin offers no fake input of version 4");
-    org_kde_kwin_fake_input_authenticate(fakeInput, "displaytest tests", "typing keys");
-    org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 1);
-    org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 0);
-    const bool sent = wl_display_roundtrip(display) >= 0;
+    org_kde_kwin_fake_input_authenticate(fakeInput, "displaytest tests", reason);
+    const int status = use(display);
     org_kde_kwin_fake_input_destroy(fakeInput);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    return sent ? 0 : Fail("KWin dropped the connection");
+    return status;
+}
+
+int Key(std::uint32_t code)
+{
+    return WithFakeInput("typing keys", [&](wl_display* display) {
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 1);
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 0);
+        return wl_display_roundtrip(display) >= 0 ? 0 : Fail("KWin dropped the connection");
+    });
 }
 
 int Touch(int commands)
 {
-    wl_registry* registry = nullptr;
-    wl_display* display = ConnectAndBind(registry);
-    if (!display)
-        return Fail("cannot connect to KWin");
-    if (!fakeInput)
-        return Fail("KWin offers no fake input of version 4");
-    org_kde_kwin_fake_input_authenticate(fakeInput, "displaytest tests", "touching the screen");
-    // KWin's seat has a touch screen from here on.
-    if (wl_display_roundtrip(display) < 0)
-        return Fail("KWin dropped the connection");
-    std::fputs("ok\n", stdout);
-    std::fflush(stdout);
-    FILE* input = fdopen(commands, "r");
-    if (!input)
-        return Fail("cannot read the commands");
-    char line[256];
-    while (std::fgets(line, sizeof line, input)) {
-        char verb[16] = {};
-        unsigned id = 0;
-        double x = 0;
-        double y = 0;
-        const int read = std::sscanf(line, "%15s %u %lf %lf", verb, &id, &x, &y);
-        const std::string command = read >= 1 ? verb : "";
-        if (command == "down" && read == 4)
-            org_kde_kwin_fake_input_touch_down(fakeInput, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
-        else if (command == "motion" && read == 4)
-            org_kde_kwin_fake_input_touch_motion(fakeInput, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
-        else if (command == "up" && read == 2)
-            org_kde_kwin_fake_input_touch_up(fakeInput, id);
-        else if (command == "cancel" && read == 1)
-            org_kde_kwin_fake_input_touch_cancel(fakeInput);
-        else
-            return Fail("not a touch command: " + std::string(line));
-        org_kde_kwin_fake_input_touch_frame(fakeInput);
+    return WithFakeInput("touching the screen", [&](wl_display* display) {
+        // KWin's seat has a touch screen from here on.
         if (wl_display_roundtrip(display) < 0)
             return Fail("KWin dropped the connection");
         std::fputs("ok\n", stdout);
         std::fflush(stdout);
-    }
-    org_kde_kwin_fake_input_destroy(fakeInput);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return 0;
+        FILE* input = fdopen(commands, "r");
+        if (!input)
+            return Fail("cannot read the commands");
+        char line[256];
+        while (std::fgets(line, sizeof line, input)) {
+            char verb[16] = {};
+            unsigned id = 0;
+            double x = 0;
+            double y = 0;
+            const int read = std::sscanf(line, "%15s %u %lf %lf", verb, &id, &x, &y);
+            const std::string command = read >= 1 ? verb : "";
+            if (command == "down" && read == 4)
+                org_kde_kwin_fake_input_touch_down(fakeInput, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
+            else if (command == "motion" && read == 4)
+                org_kde_kwin_fake_input_touch_motion(fakeInput, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
+            else if (command == "up" && read == 2)
+                org_kde_kwin_fake_input_touch_up(fakeInput, id);
+            else if (command == "cancel" && read == 1)
+                org_kde_kwin_fake_input_touch_cancel(fakeInput);
+            else
+                return Fail("not a touch command: " + std::string(line));
+            org_kde_kwin_fake_input_touch_frame(fakeInput);
+            if (wl_display_roundtrip(display) < 0)
+                return Fail("KWin dropped the connection");
+            std::fputs("ok\n", stdout);
+            std::fflush(stdout);
+        }
+        return 0;
+    });
 }
 
 // The configuration's answer: 1 applied, -1 failed, 0 none yet.

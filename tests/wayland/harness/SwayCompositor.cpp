@@ -2,6 +2,7 @@
 
 #include "harness/Deadline.h"
 #include "harness/TestUser.h"
+#include "harness/WaylandSession.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace wayland_test {
@@ -68,15 +68,15 @@ std::string FindEntry(const std::string& dir, const std::string& prefix, const s
 
 SwayCompositor::SwayCompositor(const std::vector<OutputSetup>& outputs)
     : outputs_(outputs)
-    , runtimeDir_(MakeTestUserFolder("sway"))
+    , runtimeDir_("sway")
 {
-    const std::string configPath = runtimeDir_ + "/config";
+    const std::string configPath = runtimeDir_.Path() + "/config";
     std::ofstream(configPath) << Config(outputs);
-    chmod(runtimeDir_.c_str(), 0700);
+    chmod(runtimeDir_.Path().c_str(), 0700);
 
     ChildSetup setup;
     setup.command = AsTestUser({ "/usr/bin/sway", "--config", configPath });
-    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
+    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_.Path(), "HOME=" + runtimeDir_.Path(), "PATH=/usr/bin:/bin",
         "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
         "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size()) };
     setup.stdout_fd = log_.Fd();
@@ -84,20 +84,14 @@ SwayCompositor::SwayCompositor(const std::vector<OutputSetup>& outputs)
     process_ = std::make_unique<ChildProcess>(setup);
 
     std::string ipcPath;
-    const bool up = WaitUntil([&] {
-        if (process_->Poll())
-            return true;
-        socketPath_ = FindEntry(runtimeDir_, "wayland-", "");
-        ipcPath = FindEntry(runtimeDir_, "sway-ipc.", ".sock");
-        return !socketPath_.empty() && !ipcPath.empty();
-    });
-    if (const auto ended = process_->Poll()) {
-        std::ostringstream text;
-        text << "sway ended at start-up with " << *ended << "; its log: " << Log();
-        throw std::runtime_error(text.str());
-    }
-    if (!up)
-        throw std::runtime_error("sway did not open its sockets; its log: " + Log());
+    WaitForCompositorStart(
+        *process_, "sway",
+        [&] {
+            socketPath_ = FindEntry(runtimeDir_.Path(), "wayland-", "");
+            ipcPath = FindEntry(runtimeDir_.Path(), "sway-ipc.", ".sock");
+            return !socketPath_.empty() && !ipcPath.empty();
+        },
+        "open its sockets", [&] { return Log(); });
     // The socket file exists a moment before sway listens on it.
     std::string failure;
     if (!WaitUntil([&] {
@@ -116,8 +110,6 @@ SwayCompositor::~SwayCompositor()
 {
     ipc_.reset();
     process_->Stop(SIGTERM);
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
 }
 
 int SwayCompositor::LogicalLeft(std::size_t output) const

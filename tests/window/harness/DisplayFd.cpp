@@ -1,11 +1,12 @@
 #include "harness/DisplayFd.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
+#include <sstream>
 
 namespace window_test {
 
@@ -30,6 +31,27 @@ int ReadDisplayNumber(int fd, const Deadline& deadline)
             return std::atoi(text.c_str());
     }
     return -1;
+}
+
+StartedXServer StartXServer(const std::string& name, ChildSetup setup, const std::function<std::string()>& printed)
+{
+    Pipe displayFd;
+    setup.command.insert(setup.command.end(), { "-displayfd", std::to_string(displayFd.WriteEnd()) });
+    setup.inherited_fd = displayFd.WriteEnd();
+    StartedXServer started;
+    started.process = std::make_unique<ChildProcess>(setup);
+    displayFd.CloseWriteEnd();
+    started.displayNumber = ReadDisplayNumber(displayFd.ReadEnd(), Deadline { patience });
+    if (started.displayNumber < 0) {
+        std::string what = name + " did not come up";
+        if (auto status = started.process->Poll())
+            what += " (" + (std::ostringstream {} << *status).str() + ")";
+        else
+            what += " within " + std::to_string(patience.count() / 1000) + " s";
+        started.process->Stop(SIGTERM);
+        throw std::runtime_error(what + "; it printed:\n" + printed());
+    }
+    return started;
 }
 
 } // namespace window_test

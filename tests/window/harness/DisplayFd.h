@@ -3,12 +3,16 @@
 // it is ready for clients: how the tests' servers pick a free number themselves, so that tests
 // can run in parallel.
 
+#include "harness/ChildProcess.h"
 #include "harness/Deadline.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace window_test {
 
@@ -42,5 +46,17 @@ private:
 
 // Returns the number the server wrote on fd, or -1 if it ends or the deadline passes first.
 int ReadDisplayNumber(int fd, const Deadline& deadline);
+
+struct StartedXServer {
+    std::unique_ptr<ChildProcess> process;
+    int displayNumber = -1;
+};
+
+// Starts the X server of setup with "-displayfd" and a descriptor added to its command, and
+// returns once it takes clients. Throws std::runtime_error, naming it `name`, with how it ended
+// or that it did not come up within patience, and what printed() says it printed, if it does
+// not; it is stopped by then.
+[[nodiscard]] StartedXServer StartXServer(
+    const std::string& name, ChildSetup setup, const std::function<std::string()>& printed);
 
 } // namespace window_test

@@ -4,9 +4,10 @@
 // it does when a user resizes the viewer's window.
 
 #include "harness/ChildProcess.h"
+#include "harness/RfbViewer.h"
 #include "harness/ScreenImage.h"
+#include "harness/TempFolder.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,18 +30,11 @@ public:
     void ResizeDesktopFromViewer(ScreenSize size);
 
 private:
-    void ConnectViewer();
-    // Reads the server's messages until a desktop layout comes (RFB's ExtendedDesktopSize); the
-    // one the viewer asked for, if `answerToViewer`. Returns its status (0: done).
-    unsigned ReadLayout(bool answerToViewer);
-
     CaptureFile log_ { "xvnc-log" };
-    std::string folder_;
+    TempFolder folder_ { "xvnc" }; // the viewer's socket
     std::unique_ptr<ChildProcess> process_;
     int display_number_ = -1;
-    int viewer_ = -1;            // the viewer's connection, from its first resize on
-    int bytesPerPixel_ = 4;      // of the server's pixel format, which the viewer keeps
-    std::uint32_t screenId_ = 0; // of the one screen in Xvnc's layout
+    std::unique_ptr<RfbViewer> viewer_; // from the first resize on
 };
 
 } // namespace window_test
