@@ -161,19 +161,7 @@ TEST_F(ConsoleAsBooted, KeepsBlankingAwayAndFollowsTheConsolesModeAndPanning)
 
     {
         SCOPED_TRACE("the console's panned frame put back by the program alone, however it ends");
-        // With the device held open by another process, as a seat manager holds it, and no
-        // frame-buffer console bound to it, the kernel puts nothing back when the program ends.
-        const auto bindFbcon = [](const char* bound) {
-            return std::string("for c in /sys/class/vtconsole/vtcon*; do if grep -q 'frame buffer' $c/name; then echo ")
-                + bound + " >$c/bind; fi; done";
-        };
-        ASSERT_EQ(machine_
-                      ->Run("console_state pan /dev/fb0 600 && console_state hold /dev/dri/card0 >/run/holder & echo "
-                            "$! >/run/holder.pid; n=0; until grep -q holding /run/holder || [ $n -ge 200 ]; do sleep "
-                            "0.05; n=$((n + 1)); done; grep -q holding /run/holder || exit 1; "
-                          + bindFbcon("0"))
-                      .status,
-            0);
+        ASSERT_TRUE(HoldDeviceWithoutConsole(*machine_, "console_state pan /dev/fb0 600"));
         ConsoleState panned = ReadConsoleState(*machine_);
         ASSERT_TRUE(panned.scanout.ends_with("+0+600")) << panned.scanout;
         struct WayOut {
@@ -195,7 +183,7 @@ TEST_F(ConsoleAsBooted, KeepsBlankingAwayAndFollowsTheConsolesModeAndPanning)
             ASSERT_TRUE(WaitForConsoleState(*machine_, panned)) << "the CRTC does not show the console's frame again";
         }
         // The last case of the boot: the console is not looked at again.
-        EXPECT_EQ(machine_->Run(bindFbcon("1") + "; kill $(cat /run/holder.pid)").status, 0);
+        EXPECT_TRUE(LetGoOfDevice(*machine_));
     }
 }
 

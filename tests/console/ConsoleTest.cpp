@@ -265,26 +265,13 @@ TEST_P(DisplaytestOnConsole, ShowsTheRingAndGivesTheConsoleBack)
 
     {
         SCOPED_TRACE("the console's frame put back by the program itself");
-        // With the device held open by another process, as a seat manager holds it, and no
-        // frame-buffer console bound to it, the kernel puts nothing back when the program ends:
-        // only the program's own restore brings the console's frame back onto the CRTC.
-        const auto bindFbcon = [](const char* bound) {
-            return std::string("for c in /sys/class/vtconsole/vtcon*; do if grep -q 'frame buffer' $c/name; then echo ")
-                + bound + " >$c/bind; fi; done";
-        };
-        ASSERT_EQ(machine_
-                      ->Run("console_state hold /dev/dri/card0 >/run/holder & echo $! >/run/holder.pid; n=0; "
-                            "until grep -q holding /run/holder || [ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; "
-                            "grep -q holding /run/holder || exit 1; "
-                          + bindFbcon("0"))
-                      .status,
-            0);
+        ASSERT_TRUE(HoldDeviceWithoutConsole(*machine_));
         auto run = Start("held device");
         ASSERT_TRUE(run->WaitForScreen(Solid(red)));
         machine_->PressKeys({ "esc" });
         ASSERT_EQ(run->WaitForExit(), 0);
         const ConsoleState left = ReadConsoleState(*machine_);
-        ASSERT_EQ(machine_->Run(bindFbcon("1") + "; kill $(cat /run/holder.pid)").status, 0);
+        ASSERT_TRUE(LetGoOfDevice(*machine_));
         EXPECT_EQ(left.scanout, console_.scanout) << "the CRTC does not show the console's frame again";
         EXPECT_EQ(left.terminal, console_.terminal);
         ASSERT_TRUE(WaitForConsoleState(*machine_, console_));

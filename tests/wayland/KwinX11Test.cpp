@@ -4,12 +4,9 @@
 // prints nothing. The output is an X window, so the pixels are the X server's: this reads KWin's
 // pixels where its virtual back end cannot show them (KWin 6 with no GPU).
 
-#include "harness/ExpectedScreens.h"
 #include "harness/KwinX11Compositor.h"
-#include "harness/ProgramUnderTest.h"
-#include "harness/TestUser.h"
-
-#include <X11/keysym.h>
+#include "harness/RingOnXvfbCompositor.h"
+#include "support/ScreenRing.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +40,5 @@ TEST_P(KwinX11Test, StepsThroughTheRingExactOnEveryDevicePixel)
 {
     const KwinX11Case& c = GetParam();
     KwinX11Compositor kwin(c.logical, c.scale, c.device);
-    ProgramUnderTest program(AsTestUser({}), kwin.SessionEnvironment());
-    const auto running = [&] { return program.IsRunning(); };
-
-    ASSERT_TRUE(kwin.X().WaitForScreen(ScreenAfter(0, c.device), patience, running)) << "at start; " << kwin.Log();
-    for (long advances = 1; advances <= model::ringLength; ++advances) {
-        if (advances % 2 == 1)
-            kwin.X().TapKey(XK_space);
-        else
-            kwin.X().ClickButton(1);
-        ASSERT_TRUE(kwin.X().WaitForScreen(ScreenAfter(advances, c.device), patience, running))
-            << "after " << advances << " advances";
-    }
-    kwin.X().TapKey(XK_Escape);
-    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
-    EXPECT_EQ(program.Stderr(), "");
-    EXPECT_EQ(program.Stdout(), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectRingThenEscape(kwin, c.device, model::ringLength));
 }

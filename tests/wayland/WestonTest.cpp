@@ -3,12 +3,9 @@
 // device pixel of the output exact at whole scales; Escape ends it with status 0 and it prints
 // nothing. Weston's output is an X window, so the pixels are the X server's.
 
-#include "harness/ExpectedScreens.h"
-#include "harness/ProgramUnderTest.h"
-#include "harness/TestUser.h"
+#include "harness/RingOnXvfbCompositor.h"
 #include "harness/WestonCompositor.h"
-
-#include <X11/keysym.h>
+#include "support/ScreenRing.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +40,5 @@ TEST_P(WestonTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 {
     const WestonCase& c = GetParam();
     WestonCompositor weston(c.device, c.scale);
-    ProgramUnderTest program(AsTestUser({}), weston.SessionEnvironment());
-    const auto running = [&] { return program.IsRunning(); };
-
-    ASSERT_TRUE(weston.X().WaitForScreen(ScreenAfter(0, c.device), patience, running)) << "at start; " << weston.Log();
-    for (long advances = 1; advances <= 2L * model::ringLength; ++advances) {
-        if (advances % 2 == 1)
-            weston.X().TapKey(XK_space);
-        else
-            weston.X().ClickButton(1);
-        ASSERT_TRUE(weston.X().WaitForScreen(ScreenAfter(advances, c.device), patience, running))
-            << "after " << advances << " advances";
-    }
-    weston.X().TapKey(XK_Escape);
-    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
-    EXPECT_EQ(program.Stderr(), "");
-    EXPECT_EQ(program.Stdout(), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectRingThenEscape(weston, c.device, 2L * model::ringLength));
 }

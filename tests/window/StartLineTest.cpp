@@ -3,6 +3,7 @@
 // console), and quotes what the user set short, whatever its length and its characters.
 
 #include "harness/ProgramUnderTest.h"
+#include "harness/TempFolder.h"
 #include "harness/UnusedDisplay.h"
 
 #include <sys/socket.h>
@@ -88,12 +89,9 @@ std::string Filled(std::string text, const std::string& dir, const std::string& 
     return text;
 }
 
-// A folder with a file and a socket no one listens on any more (a compositor that died).
-std::string MakeFolder()
+// In dir, a file and a socket no one listens on any more (a compositor that died).
+void PutFileAndDeadSocket(const std::string& dir)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "displaytest-lines-XXXXXX").string();
-    if (!mkdtemp(dir.data()))
-        throw std::runtime_error("cannot make " + dir);
     std::ofstream(dir + "/file") << "not a folder\n";
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
@@ -102,7 +100,6 @@ std::string MakeFolder()
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         throw std::runtime_error("cannot make the dead socket in " + dir);
     close(fd);
-    return dir;
 }
 
 } // namespace
@@ -113,7 +110,9 @@ TEST_P(StartLineTest, NamesWhatWasSetAndWhatIsWrongWithIt)
     if (c.reachesTheConsole && (std::filesystem::exists("/dev/dri") || std::filesystem::exists("/dev/fb0")))
         GTEST_SKIP() << "this machine has a graphics device, which the program would take";
     const UnusedDisplay unused;
-    const std::string dir = MakeFolder();
+    const TempFolder folder("lines");
+    const std::string& dir = folder.Path();
+    PutFileAndDeadSocket(dir);
     std::vector<std::string> environment = EnvironmentWithout(
         { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "XAUTHORITY", "SDL_VIDEODRIVER" });
     for (const std::string& entry : c.environment)
@@ -121,5 +120,4 @@ TEST_P(StartLineTest, NamesWhatWasSetAndWhatIsWrongWithIt)
     ProgramUnderTest program(std::vector<std::string> {}, environment);
     EXPECT_TRUE(program.FailsInOneLine("displaytest: "));
     EXPECT_EQ(program.Stderr(), "displaytest: " + Filled(c.expected, dir, unused.Name()) + "\n");
-    std::filesystem::remove_all(dir);
 }

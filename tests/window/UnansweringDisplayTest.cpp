@@ -6,6 +6,7 @@
 #include "harness/DesktopTools.h"
 #include "harness/ProgramOnScreen.h"
 #include "harness/SilentServer.h"
+#include "harness/TempFolder.h"
 
 #include <X11/keysym.h>
 #include <sys/socket.h>
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 
 using namespace window_test;
 
@@ -30,30 +30,15 @@ constexpr milliseconds withinTwoBounds { 10'000 + 30'000 };
 // A private runtime folder with a frozen compositor's socket, "frozen", in it.
 class FrozenCompositor {
 public:
-    FrozenCompositor()
-    {
-        dir_ = (std::filesystem::temp_directory_path() / "displaytest-frozen-XXXXXX").string();
-        if (!mkdtemp(dir_.data()))
-            throw std::runtime_error("cannot make " + dir_);
-        server_ = std::make_unique<SilentServer>(dir_ + "/frozen");
-    }
-    ~FrozenCompositor()
-    {
-        server_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-    FrozenCompositor(const FrozenCompositor&) = delete;
-    FrozenCompositor& operator=(const FrozenCompositor&) = delete;
-
     [[nodiscard]] std::vector<std::string> Environment() const
     {
-        return { "XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=frozen" };
+        return { "XDG_RUNTIME_DIR=" + folder_.Path(), "WAYLAND_DISPLAY=frozen" };
     }
-    [[nodiscard]] int Accepted() const { return server_->Accepted(); }
+    [[nodiscard]] int Accepted() const { return server_.Accepted(); }
 
 private:
-    std::string dir_;
-    std::unique_ptr<SilentServer> server_;
+    TempFolder folder_ { "frozen" };
+    SilentServer server_ { folder_.Path() + "/frozen" };
 };
 
 // The program with exactly these display settings.
@@ -102,8 +87,8 @@ TEST(UnansweringDisplayTest, AFrozenCompositorGivesWayToTheXDisplay)
 // full, so that a connect() that waits would wait for ever.
 TEST(UnansweringDisplayTest, ACompositorWhoseQueueOfClientsIsFullIsOneLine)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "displaytest-full-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(dir.data()));
+    const TempFolder folder("full");
+    const std::string& dir = folder.Path();
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     (dir + "/frozen").copy(address.sun_path, sizeof address.sun_path - 1);
@@ -128,7 +113,6 @@ TEST(UnansweringDisplayTest, ACompositorWhoseQueueOfClientsIsFullIsOneLine)
     for (const int client : queued)
         close(client);
     close(listening);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(UnansweringDisplayTest, AFrozenXServerIsOneLine)

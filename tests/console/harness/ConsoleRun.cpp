@@ -138,6 +138,36 @@ testing::AssertionResult TypedCommandRuns(ConsoleMachine& machine)
     return testing::AssertionFailure() << "a command typed at the console's shell never ran";
 }
 
+namespace {
+
+std::string BindFrameBufferConsole(const char* bound)
+{
+    return std::string("for c in /sys/class/vtconsole/vtcon*; do if grep -q 'frame buffer' $c/name; then echo ") + bound
+        + " >$c/bind; fi; done";
+}
+
+} // namespace
+
+testing::AssertionResult HoldDeviceWithoutConsole(ConsoleMachine& machine, const std::string& first)
+{
+    const GuestResult held
+        = machine.Run((first.empty() ? "" : first + " && ") + "console_state hold " + machine.ConsoleCard()
+            + " >/run/holder & echo $! >/run/holder.pid; n=0; until grep -q holding /run/holder || [ $n -ge 200 ]; do "
+              "sleep 0.05; n=$((n + 1)); done; grep -q holding /run/holder || exit 1; "
+            + BindFrameBufferConsole("0"));
+    if (held.status != 0)
+        return testing::AssertionFailure() << "the device was not held (" << held.status << "): " << held.output;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult LetGoOfDevice(ConsoleMachine& machine)
+{
+    const GuestResult let = machine.Run(BindFrameBufferConsole("1") + "; kill $(cat /run/holder.pid)");
+    if (let.status != 0)
+        return testing::AssertionFailure() << "the device was not let go of (" << let.status << "): " << let.output;
+    return testing::AssertionSuccess();
+}
+
 ScreenImage MarkConsole(ConsoleMachine& machine, const std::string& marker)
 {
     const ScreenImage unmarked = machine.Screen();

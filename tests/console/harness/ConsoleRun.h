@@ -61,6 +61,14 @@ testing::AssertionResult WaitForConsoleState(ConsoleMachine& machine, const Cons
 // Types a command at the console's shell and waits until it has run.
 testing::AssertionResult TypedCommandRuns(ConsoleMachine& machine);
 
+// The console's DRM device held open by another process, as a seat manager holds it, and no
+// frame-buffer console bound to it, so that the kernel puts nothing back when a program ends:
+// only a program's own restore brings the console's frame back onto the CRTC. `first` runs just
+// before (e.g. a pan of the frame), in the same command. Undone by LetGoOfDevice.
+testing::AssertionResult HoldDeviceWithoutConsole(ConsoleMachine& machine, const std::string& first = "");
+// The frame-buffer console bound again and the device let go of.
+testing::AssertionResult LetGoOfDevice(ConsoleMachine& machine);
+
 // Passes when the console shows its text again: the first text row (the marker, not blank)
 // in the same pixels as before.
 ScreenCheck ShowsTextAsBefore(const ScreenImage& before, int rowHeight);

@@ -51,16 +51,13 @@ std::string DummyXorgServer::WhyNot()
 
 DummyXorgServer::DummyXorgServer(ScreenSize framebuffer)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "displaytest-xorg-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a folder for Xorg's configuration");
-    folder_ = pattern;
-    std::filesystem::create_directories(folder_ + "/xorg.conf.d");
-    std::ofstream(folder_ + "/xorg.conf") << Configuration(framebuffer);
+    const std::string& folder = folder_.Path();
+    std::filesystem::create_directories(folder + "/xorg.conf.d");
+    std::ofstream(folder + "/xorg.conf") << Configuration(framebuffer);
 
     ChildSetup setup;
-    setup.command = { xorgPath, "-config", folder_ + "/xorg.conf", "-configdir", folder_ + "/xorg.conf.d", "-logfile",
-        folder_ + "/log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts" };
+    setup.command = { xorgPath, "-config", folder + "/xorg.conf", "-configdir", folder + "/xorg.conf.d", "-logfile",
+        folder + "/log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts" };
     setup.environment = EnvironmentWithout({});
     setup.stdout_fd = output_.Fd();
     setup.stderr_fd = output_.Fd();
@@ -73,13 +70,11 @@ DummyXorgServer::~DummyXorgServer()
 {
     if (process_)
         process_->Stop(SIGTERM);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string DummyXorgServer::Log() const
 {
-    std::ifstream log(folder_ + "/log");
+    std::ifstream log(folder_.Path() + "/log");
     std::stringstream text;
     text << log.rdbuf();
     return output_.Contents() + text.str();

@@ -5,6 +5,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/ScreenImage.h"
+#include "harness/TempFolder.h"
 
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ public:
     // others off, and returns once it accepts connections. Throws std::runtime_error, with what
     // it printed, if it does not come up.
     explicit DummyXorgServer(ScreenSize framebuffer);
-    ~DummyXorgServer(); // stops it by its pid
+    ~DummyXorgServer(); // stops it by its pid, removes its folder
     DummyXorgServer(const DummyXorgServer&) = delete;
     DummyXorgServer& operator=(const DummyXorgServer&) = delete;
 
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] std::string Log() const;
 
 private:
-    std::string folder_; // its configuration and log
+    TempFolder folder_ { "xorg" }; // its configuration and log
     CaptureFile output_ { "xorg-output" };
     std::unique_ptr<ChildProcess> process_;
     int display_number_ = -1;

@@ -6,6 +6,7 @@
 #include "harness/ChildProcess.h"
 #include "harness/RfbViewer.h"
 #include "harness/ScreenImage.h"
+#include "harness/TempFolder.h"
 
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ public:
 
 private:
     CaptureFile log_ { "xvnc-log" };
-    std::string folder_;
+    TempFolder folder_ { "xvnc" }; // the viewer's socket
     std::unique_ptr<ChildProcess> process_;
     int display_number_ = -1;
     std::unique_ptr<RfbViewer> viewer_; // from the first resize on
