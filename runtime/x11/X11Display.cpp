@@ -112,7 +112,8 @@ WindowManagerSupport WindowManagerSupportOf(
     const xcb_window_t window = WindowIn(check);
     const bool present = window != XCB_WINDOW_NONE;
     return { present, window, present && Lists(supported, atoms.netWmFullscreenMonitors),
-        present && Lists(supported, atoms.netWmStateFullscreen) };
+        present && Lists(supported, atoms.netWmStateFullscreen),
+        present && Lists(supported, atoms.netMoveresizeWindow) };
 }
 
 std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen)
@@ -236,6 +237,7 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     display.managerWindow = support.window;
     display.fullscreenMonitors = support.fullscreenMonitors;
     display.managerFullScreens = support.fullScreenState;
+    display.managerMovesResizes = support.moveResize;
     // The root's events as all clients selected them: a window manager, EWMH or not, redirects
     // the map requests of the root's children.
     if (const auto attributes = inbox.Await<xcb_get_window_attributes_reply_t>(rootAttributes.sequence))

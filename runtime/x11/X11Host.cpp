@@ -524,6 +524,7 @@ void X11Host::ReadWindowManager()
     const WindowManagerSupport support = WindowManagerSupportOf(checkReply.get(), supportedReply.get(), atoms);
     display_.windowManager = support.present;
     display_.fullscreenMonitors = support.fullscreenMonitors;
+    display_.managerMovesResizes = support.moveResize;
     display_.managerWindow = support.window;
     display_.managerName.clear();
     if (support.present) {

@@ -355,16 +355,8 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
         environment_.push_back("NO_GAIL=1");
 
     if (recipe.sessionBus) {
-        const std::string socket = home_->Path("runtime/bus");
-        ChildSetup setup;
-        setup.command
-            = { "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket };
-        setup.environment = environment_;
-        setup.stdout_fd = setup.stderr_fd = log_.Fd();
-        bus_ = std::make_unique<ChildProcess>(setup);
-        if (!WaitUntil([&] { return std::filesystem::exists(socket) || bus_->Poll(); }) || bus_->Poll())
-            throw std::runtime_error("the session bus did not start; it printed:\n" + Log());
-        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket);
+        bus_ = std::make_unique<PrivateSessionBus>(home_->Path("runtime/bus"), environment_);
+        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->Address());
     }
 
     for (const auto& command : recipe.commands)
@@ -408,9 +400,10 @@ Desktop::~Desktop()
         kill((*program)->Pid(), SIGCONT); // in case a test left it stopped
         (*program)->Stop(SIGTERM);
     }
-    if (bus_)
-        bus_->Stop(SIGTERM);
+    bus_.reset();
 }
+
+std::string Desktop::Log() const { return log_.Contents() + (bus_ ? bus_->Log() : std::string()); }
 
 std::optional<pid_t> Desktop::CompositorPid() const
 {

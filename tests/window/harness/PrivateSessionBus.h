@@ -25,6 +25,8 @@ public:
     [[nodiscard]] const std::string& SocketPath() const { return socketPath_; }
     // As DBUS_SESSION_BUS_ADDRESS takes it.
     [[nodiscard]] std::string Address() const { return "unix:path=" + socketPath_; }
+    // What it printed (services it started, for failure messages).
+    [[nodiscard]] std::string Log() const { return log_.Contents(); }
 
 private:
     std::string socketPath_;
