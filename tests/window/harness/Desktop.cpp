@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 namespace window_test {
@@ -342,6 +343,16 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
             "XDG_RUNTIME_DIR=" + home_->Path("runtime"), "XDG_SESSION_TYPE=x11" });
     if (kind == DesktopKind::Enlightenment)
         environment_.insert(environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard" });
+    // Mutter and its kin add these to their own environment as they start (budgie-wm in its main,
+    // libmutter as it opens its GDK display), while threads of theirs already run and read the
+    // environment: adding a name moves the environment's array, and a thread still reading the old
+    // one dies (budgie-wm, now and then under load, in a thread-pool thread, before it printed a
+    // word). Present from the start, each is only given its value again, in place; libmutter takes
+    // GDK_GL and NO_AT_BRIDGE away again itself once its display is open, as it would anyway.
+    if (kind == DesktopKind::Mutter || kind == DesktopKind::Budgie || kind == DesktopKind::Muffin)
+        environment_.insert(environment_.end(), { "GDK_GL=disable", "NO_AT_BRIDGE=1" });
+    if (kind == DesktopKind::Budgie)
+        environment_.push_back("NO_GAIL=1");
 
     if (recipe.sessionBus) {
         bus_ = std::make_unique<PrivateSessionBus>(home_->Path("runtime/bus"), environment_);
@@ -364,8 +375,14 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
     const bool whole = WaitUntil([&] { return recipe.whole(connection) || ended(); }, desktopPatience) && !ended()
         && recipe.whole(connection);
     XCloseDisplay(connection);
-    if (!whole)
-        throw std::runtime_error(Describe(kind) + " did not come up whole; it printed:\n" + Log());
+    if (!whole) {
+        std::ostringstream what;
+        what << Describe(kind) << " did not come up whole";
+        for (std::size_t i = 0; i < programs_.size(); ++i)
+            if (const auto status = programs_[i]->Poll())
+                what << "; " << recipe.commands[i].front() << " ended (" << *status << ")";
+        throw std::runtime_error(what.str() + "; it printed:\n" + Log());
+    }
 }
 
 void Desktop::Start(const std::vector<std::string>& command)
