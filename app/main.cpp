@@ -2,11 +2,10 @@
 #include "runtime/Application.h"
 #include "runtime/DisplayOpening.h"
 #include "runtime/ExitSignals.h"
+#include "runtime/HostModules.h"
 #include "runtime/kms/KmsHost.h"
 #include "runtime/sessionbus/ScreenHold.h"
-#include "runtime/wayland/CompositorConnection.h"
-#include "runtime/wayland/WaylandHost.h"
-#include "runtime/x11/X11Host.h"
+#include "runtime/wayland/RuntimeDirectory.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -72,20 +71,30 @@ bool WaylandMayAnswer()
     return access(socket.c_str(), F_OK) == 0;
 }
 
+// The host of a desktop, opened by its module (loaded only now, with its platform's libraries).
+runtime::HostOpening OpenDesktopHost(const char* name, const char* title)
+{
+    auto loaded = runtime::LoadHostModule(name, title);
+    if (auto* why = std::get_if<std::string>(&loaded))
+        return std::move(*why);
+    return std::get<const runtime::HostModule*>(loaded)->open(DISPLAYTEST_APP_ID);
+}
+
 // The one place that picks a host for the desktop the program was started on, in this order:
 // a Wayland compositor that answers, then the X display, then the text console. A compositor the
 // user named (WAYLAND_DISPLAY, WAYLAND_SOCKET) that cannot be had, with no DISPLAY, is the
-// program's failure: the console is not what they asked for. Null once that is reported.
+// program's failure: the console is not what they asked for. Null once that is reported. A
+// desktop's host that cannot be loaded is a display that cannot be opened, and said as one.
 std::unique_ptr<runtime::Host> ChooseHost()
 {
     // Before connecting, which takes WAYLAND_SOCKET from the environment.
     const bool named = Set("WAYLAND_DISPLAY") || Set("WAYLAND_SOCKET");
     std::string waylandFailure;
     if (WaylandMayAnswer()) {
-        auto connected = runtime::wayland::WaylandHost::Connect(DISPLAYTEST_APP_ID);
-        if (auto* wayland = std::get_if<std::unique_ptr<runtime::wayland::WaylandHost>>(&connected))
+        auto opened = OpenDesktopHost("wayland", "the Wayland host");
+        if (auto* wayland = std::get_if<std::unique_ptr<runtime::Host>>(&opened))
             return std::move(*wayland);
-        waylandFailure = std::move(std::get<std::string>(connected));
+        waylandFailure = std::move(std::get<std::string>(opened));
     } else {
         waylandFailure = runtime::wayland::RuntimeDirectoryFault();
     }
@@ -96,8 +105,13 @@ std::unique_ptr<runtime::Host> ChooseHost()
     // Whatever is opened next names this too, should it fail as well.
     if (!waylandFailure.empty())
         runtime::NoteUnopenedDisplay(std::move(waylandFailure));
-    if (Set("DISPLAY"))
-        return std::make_unique<runtime::X11Host>();
+    if (Set("DISPLAY")) {
+        auto opened = OpenDesktopHost("x11", "the X11 host");
+        if (auto* x11 = std::get_if<std::unique_ptr<runtime::Host>>(&opened))
+            return std::move(*x11);
+        ReportError(runtime::CannotOpenLine(std::get<std::string>(opened)));
+        return nullptr;
+    }
     // No desktop: the text console, which says in one line when it has no screen to offer.
     return std::make_unique<runtime::KmsHost>();
 }

@@ -13,6 +13,7 @@ public:
         : std::runtime_error(operation + ": " + reason)
     {
     }
+    ~RuntimeError() override;
 };
 
 // Thrown by End to unwind the program from wherever it was called.

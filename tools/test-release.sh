@@ -30,4 +30,12 @@ cmake --build "$build"
 # takes no screenshots: its tests stay on Debian 12.
 compositors='^(Layouts/RingTest\..*/(Scale1Even|Scale1Odd|Scale2)|Layouts/ExitTest\..*/Scale1Even|GnomeShell|Scales/KwinX11Test\..*|Desktop\.Mutter_.*)$'
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -L 'unit|fuzz|package' -LE slow
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$compositors"
+# The host modules clang built load into clang's program, every symbol bound.
+ctest --test-dir "$build-clang" --output-on-failure -R '^host_modules$'
+# The compositors run the program as an unprivileged user, who in this root may start the build
+# tree's program but not read its host modules there: they run it installed, as a user has it
+# (in /var/tmp, which GNOME Shell's private /tmp leaves alone).
+installed=/var/tmp/displaytest-release
+rm -rf "$installed"
+cmake --install "$build" --prefix "$installed" >/dev/null
+DISPLAYTEST_PROGRAM=$installed/bin/displaytest ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$compositors"

@@ -1,6 +1,7 @@
 #include "runtime/kms/SeatLibrary.h"
 
-#include <dlfcn.h>
+#include "runtime/LoadedLibrary.h"
+
 #include <optional>
 
 namespace runtime {
@@ -12,28 +13,22 @@ constexpr const char* soname = "libseat.so.1";
 
 std::optional<SeatLibrary> Load()
 {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    std::optional<LoadedLibrary> loaded = LoadedLibrary::Open(soname);
+    if (!loaded)
         return std::nullopt;
     SeatLibrary library {};
-    bool complete = true;
-    const auto find = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-        complete = complete && function;
-    };
-    find(library.setLogLevel, "libseat_set_log_level");
-    find(library.openSeat, "libseat_open_seat");
-    find(library.disableSeat, "libseat_disable_seat");
-    find(library.closeSeat, "libseat_close_seat");
-    find(library.openDevice, "libseat_open_device");
-    find(library.closeDevice, "libseat_close_device");
-    find(library.switchSession, "libseat_switch_session");
-    find(library.getFd, "libseat_get_fd");
-    find(library.dispatch, "libseat_dispatch");
-    if (!complete) {
-        dlclose(handle);
+    loaded->Find(library.setLogLevel, "libseat_set_log_level");
+    loaded->Find(library.openSeat, "libseat_open_seat");
+    loaded->Find(library.disableSeat, "libseat_disable_seat");
+    loaded->Find(library.closeSeat, "libseat_close_seat");
+    loaded->Find(library.openDevice, "libseat_open_device");
+    loaded->Find(library.closeDevice, "libseat_close_device");
+    loaded->Find(library.switchSession, "libseat_switch_session");
+    loaded->Find(library.getFd, "libseat_get_fd");
+    loaded->Find(library.dispatch, "libseat_dispatch");
+    if (!loaded->Complete())
         return std::nullopt;
-    }
+    loaded->Keep();
     return library; // loaded for the rest of the process
 }
 

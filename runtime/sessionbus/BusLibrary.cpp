@@ -1,9 +1,8 @@
 #include "runtime/sessionbus/BusLibrary.h"
 
-#include <dlfcn.h>
+#include "runtime/LoadedLibrary.h"
 
 #include <optional>
-#include <type_traits>
 
 namespace runtime::sessionbus {
 
@@ -14,35 +13,29 @@ constexpr const char* soname = "libdbus-1.so.3";
 
 std::optional<BusLibrary> Load()
 {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    std::optional<LoadedLibrary> loaded = LoadedLibrary::Open(soname);
+    if (!loaded)
         return std::nullopt;
     BusLibrary library {};
-    bool complete = true;
-    const auto find = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-        complete = complete && function;
-    };
-    find(library.errorInit, "dbus_error_init");
-    find(library.errorFree, "dbus_error_free");
-    find(library.addressEscapeValue, "dbus_address_escape_value");
-    find(library.free, "dbus_free");
-    find(library.openPrivate, "dbus_connection_open_private");
-    find(library.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect");
-    find(library.busRegister, "dbus_bus_register");
-    find(library.send, "dbus_connection_send");
-    find(library.flush, "dbus_connection_flush");
-    find(library.close, "dbus_connection_close");
-    find(library.connectionUnref, "dbus_connection_unref");
-    find(library.newMethodCall, "dbus_message_new_method_call");
-    find(library.setNoReply, "dbus_message_set_no_reply");
-    find(library.setAutoStart, "dbus_message_set_auto_start");
-    find(library.appendArgs, "dbus_message_append_args");
-    find(library.messageUnref, "dbus_message_unref");
-    if (!complete) {
-        dlclose(handle);
+    loaded->Find(library.errorInit, "dbus_error_init");
+    loaded->Find(library.errorFree, "dbus_error_free");
+    loaded->Find(library.addressEscapeValue, "dbus_address_escape_value");
+    loaded->Find(library.free, "dbus_free");
+    loaded->Find(library.openPrivate, "dbus_connection_open_private");
+    loaded->Find(library.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect");
+    loaded->Find(library.busRegister, "dbus_bus_register");
+    loaded->Find(library.send, "dbus_connection_send");
+    loaded->Find(library.flush, "dbus_connection_flush");
+    loaded->Find(library.close, "dbus_connection_close");
+    loaded->Find(library.connectionUnref, "dbus_connection_unref");
+    loaded->Find(library.newMethodCall, "dbus_message_new_method_call");
+    loaded->Find(library.setNoReply, "dbus_message_set_no_reply");
+    loaded->Find(library.setAutoStart, "dbus_message_set_auto_start");
+    loaded->Find(library.appendArgs, "dbus_message_append_args");
+    loaded->Find(library.messageUnref, "dbus_message_unref");
+    if (!loaded->Complete())
         return std::nullopt;
-    }
+    loaded->Keep();
     return library; // loaded for the rest of the process
 }
 

@@ -2,6 +2,7 @@
 // connect() for a compositor whose queue of new clients is full, and its first round trip for
 // ever on one that has stopped.
 #include "runtime/wayland/CompositorConnection.h"
+#include "runtime/wayland/RuntimeDirectory.h"
 
 #include "runtime/DisplayOpening.h"
 #include "runtime/ErrorText.h"
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -168,19 +168,6 @@ std::optional<std::string> AwaitFirstAnswer(wl_display* display, const std::stri
     return failure;
 }
 
-}
-
-std::string RuntimeDirectoryFault()
-{
-    const std::optional<std::string> runtimeDirectory = Variable("XDG_RUNTIME_DIR");
-    if (!runtimeDirectory)
-        return {};
-    struct stat directory { };
-    if (stat(runtimeDirectory->c_str(), &directory) != 0)
-        return Setting("XDG_RUNTIME_DIR", *runtimeDirectory) + ": " + ErrnoText(errno);
-    if (!S_ISDIR(directory.st_mode))
-        return Setting("XDG_RUNTIME_DIR", *runtimeDirectory) + ": not a directory";
-    return {};
 }
 
 CompositorConnect ConnectToCompositor(std::chrono::milliseconds bound)

@@ -18,8 +18,4 @@ struct CompositorConnect {
 // (a round trip) no longer than `bound`: a frozen compositor is a failure, not a hang.
 [[nodiscard]] CompositorConnect ConnectToCompositor(std::chrono::milliseconds bound);
 
-// What is wrong with XDG_RUNTIME_DIR where it is set but names no directory (so no compositor's
-// socket can be found in it), as "XDG_RUNTIME_DIR=...: why"; empty where it is unset or fine.
-[[nodiscard]] std::string RuntimeDirectoryFault();
-
 }

@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds placementCheckDelay { 200 };
 // asked again after this, so many times.
 constexpr std::chrono::milliseconds keyboardAskDelay { 100 };
 constexpr int keyboardAskLimit = 20;
+// Moves asked of a manager that keeps a full-screen window where it is moved as a pager asks,
+// and lays it out over its output again when the panels' room changes: so many in a run.
+constexpr int moveInStateAskLimit = 20;
 
 bool SamePlace(const MonitorArea& monitor, const WindowRequests::PlacementSeen& seen)
 {
@@ -158,7 +161,12 @@ void WindowKeeper::MonitorsChanged(
     placementCheckDue_.reset();
     // Moved there itself, and a manager asked to: it may move a full-screen window by itself
     // too, or take the request.
-    requests_.PlaceAt(monitor_);
+    if (placedByItself_)
+        PlaceItself();
+    else if (movesInStateWork_)
+        AskToBeMovedInTheState();
+    else
+        requests_.PlaceAt(monitor_);
     if (!mapped_)
         return;
     AskForMonitor();
@@ -172,6 +180,9 @@ void WindowKeeper::ManagerChanged(Manager manager)
         placementAsks_ = 0;
         placedByItself_ = false;
         movedOutOfState_ = false;
+        movesInStateAsked_ = false;
+        movesInStateWork_ = false;
+        movesInState_ = 0;
     }
     manager_ = manager;
 }
@@ -289,6 +300,8 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         || (managed && manager_.xwayland && seen->fullScreenState && Covers(*seen, monitor_));
     const bool stateHeld = !managed || seen->fullScreenState;
     if (inPlace && stateHeld) {
+        if (managed && movesInStateAsked_)
+            movesInStateWork_ = true;
         placementAsks_ = 0;
         placementCheckDue_.reset();
         return;
@@ -298,12 +311,21 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     if (placementCheckDue_ && now < *placementCheckDue_)
         return;
     // Full screen over more than its monitor once the monitor was named, or asked in vain.
-    const bool overMore = seen->fullScreenState && placementAsks_ > 0 && Covers(*seen, monitor_);
+    const bool overMore = seen->fullScreenState && (placementAsks_ > 0 || movesInStateWork_) && Covers(*seen, monitor_);
+    // A manager that lays full-screen windows out by its own outputs cannot be asked for a
+    // monitor that is part of an output (RandR monitors on one output, under KWin, which covers
+    // them all). KWin keeps the state of a full-screen window moved and sized as a pager asks,
+    // though, and keeps that one above its panels; it lays it out over the output again when the
+    // room the panels leave changes (tint2 starting again), and is asked again then.
+    if (managed && overMore && (!movesInStateAsked_ || movesInStateWork_) && movesInState_ < moveInStateAskLimit) {
+        ++placementAsks_;
+        placementCheckDue_ = now + placementCheckDelay;
+        AskToBeMovedInTheState();
+        return;
+    }
     if (managed && overMore) {
-        // A manager that lays full-screen windows out by its own outputs cannot put one on a
-        // monitor that is part of an output (RandR monitors on one output, under KWin, which
-        // covers them all): the window leaves the state and is placed as a borderless window
-        // of the monitor's size.
+        // Where the manager does not place it so, the window leaves the state and is placed as
+        // a borderless window of the monitor's size.
         placedByItself_ = true;
         placementAsks_ = 0;
         requests_.AskForFullScreen(false);
@@ -318,7 +340,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     ++placementAsks_;
     placementCheckDue_ = now + placementCheckDelay;
     if (!managed) {
-        requests_.PlaceAt(monitor_);
+        PlaceItself();
         return;
     }
     if (!stateHeld) {
@@ -326,6 +348,10 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
             requests_.PlaceAt(monitor_);
         requests_.AskForFullScreen(true);
         AskForMonitor();
+        return;
+    }
+    if (movesInStateWork_ && movesInState_ < moveInStateAskLimit) {
+        AskToBeMovedInTheState();
         return;
     }
     // The manager holds the state but has the window elsewhere. It may still be laying it
@@ -361,6 +387,21 @@ void WindowKeeper::StayAboveAgain()
         requests_.AskToStayAbove(false);
     requests_.AskToStayAbove(true);
     aboveHeld_ = true;
+}
+
+void WindowKeeper::AskToBeMovedInTheState()
+{
+    movesInStateAsked_ = true;
+    ++movesInState_;
+    requests_.AskToBePlacedAt(monitor_);
+}
+
+void WindowKeeper::PlaceItself()
+{
+    if (manager_.present)
+        requests_.AskToBePlacedAt(monitor_);
+    else
+        requests_.PlaceAt(monitor_);
 }
 
 void WindowKeeper::AskForMonitor()

@@ -51,6 +51,11 @@ public:
     virtual void AskForFullScreenMonitor(std::uint32_t monitorIndex) = 0;
     // Moves and sizes the window itself; a window manager takes it as a request.
     virtual void PlaceAt(const MonitorArea& area) = 0;
+    // Asks the window manager to move and size the window as a pager or the user would (where it
+    // takes such requests; else as PlaceAt). KWin ignores a full-screen window that moves itself,
+    // and keeps one out of the state inside the work area that a panel's strut leaves, but moves
+    // and sizes either as asked so.
+    virtual void AskToBePlacedAt(const MonitorArea& area) = 0;
 };
 
 // The one object that decides when the window is mapped, when it takes the keyboard focus, and
@@ -132,6 +137,10 @@ private:
     void ReleaseKeyboard();
     void KeepInPlace(Clock::time_point now);
     void AskForMonitor();
+    // To its monitor, out of the full-screen state: asked of a manager as a pager would.
+    void PlaceItself();
+    // To its monitor in the full-screen state, asked of the manager as a pager would.
+    void AskToBeMovedInTheState();
     void StayAboveAgain();
 
     WindowRequests& requests_;
@@ -156,8 +165,11 @@ private:
     std::optional<Clock::time_point> keyboardAskDue_;
     int placementAsks_ = 0; // since the window was last seen in place
     std::optional<Clock::time_point> placementCheckDue_;
-    bool placedByItself_ = false;  // out of the full-screen state, which the manager put elsewhere
-    bool movedOutOfState_ = false; // to its monitor, from where the manager kept it full screen
+    bool placedByItself_ = false;    // out of the full-screen state, which the manager put elsewhere
+    bool movedOutOfState_ = false;   // to its monitor, from where the manager kept it full screen
+    bool movesInStateAsked_ = false; // moved in the full-screen state as a pager asks
+    bool movesInStateWork_ = false;  // and the manager put it in place so
+    int movesInState_ = 0;
 };
 
 }

@@ -31,6 +31,7 @@ constexpr const char* atomNames[] = {
     "_NET_WM_STATE_ABOVE",
     "_NET_CLIENT_LIST",
     "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_MOVERESIZE_WINDOW",
 };
 static_assert(std::size(atomNames) == sizeof(X11Atoms) / sizeof(xcb_atom_t));
 

@@ -30,6 +30,7 @@ struct X11Atoms {
     xcb_atom_t netWmStateAbove;
     xcb_atom_t netClientList;
     xcb_atom_t netWmWindowTypeDock;
+    xcb_atom_t netMoveresizeWindow;
 };
 
 // Sends the intern requests; Collect takes the replies.

@@ -112,7 +112,8 @@ WindowManagerSupport WindowManagerSupportOf(
     const xcb_window_t window = WindowIn(check);
     const bool present = window != XCB_WINDOW_NONE;
     return { present, window, present && Lists(supported, atoms.netWmFullscreenMonitors),
-        present && Lists(supported, atoms.netWmStateFullscreen) };
+        present && Lists(supported, atoms.netWmStateFullscreen),
+        present && Lists(supported, atoms.netMoveresizeWindow) };
 }
 
 std::vector<MonitorArea> MonitorsOf(const xcb_randr_get_monitors_reply_t* reply, const xcb_screen_t& screen)
@@ -178,10 +179,19 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
 
     // Second batch: the versions, the monitors (an error where RandR is older than 1.5) and
     // the window manager's word on what it supports.
+    // The changes are selected before the monitors are read, in the same batch, so that none
+    // made meanwhile goes unheard: a monitor defined anew is told by the root's ConfigureNotify
+    // alone, a change of the outputs by RandR (asked after the version, which says to the server
+    // which notices the program knows).
+    const std::uint32_t rootChanges = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, screen.root, XCB_CW_EVENT_MASK, &rootChanges);
     std::optional<xcb_randr_query_version_cookie_t> randrVersion;
     std::optional<xcb_randr_get_monitors_cookie_t> monitorsCookie;
     if (randr && randr->present) {
         randrVersion = xcb_randr_query_version(connection, 1, 5);
+        xcb_randr_select_input(connection, screen.root,
+            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
+                | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
         monitorsCookie = RequestMonitors(connection, screen.root);
     }
     std::optional<xcb_shm_query_version_cookie_t> shmVersion;
@@ -236,6 +246,7 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
     display.managerWindow = support.window;
     display.fullscreenMonitors = support.fullscreenMonitors;
     display.managerFullScreens = support.fullScreenState;
+    display.managerMovesResizes = support.moveResize;
     // The root's events as all clients selected them: a window manager, EWMH or not, redirects
     // the map requests of the root's children.
     if (const auto attributes = inbox.Await<xcb_get_window_attributes_reply_t>(rootAttributes.sequence))

@@ -31,6 +31,7 @@ struct X11Display {
     xcb_window_t managerWindow = XCB_WINDOW_NONE; // the one it names, where it puts a focus nobody has
     bool fullscreenMonitors = false;              // and it places a full-screen window by monitor
     bool managerFullScreens = false;              // and it offers the EWMH full-screen state
+    bool managerMovesResizes = false;             // and it takes EWMH move-resize requests
     bool managerRuns = false;                     // a window manager runs, EWMH or not
     std::string managerName;                      // the name it gives itself (_NET_WM_NAME)
     Compositor compositor = Compositor::None;     // who holds the compositing selection
@@ -51,6 +52,7 @@ struct WindowManagerSupport {
     xcb_window_t window = XCB_WINDOW_NONE; // the window it names
     bool fullscreenMonitors = false;       // and it places a full-screen window by monitor
     bool fullScreenState = false;          // and it offers the full-screen state
+    bool moveResize = false;               // and it takes _NET_MOVERESIZE_WINDOW
 };
 // From the root's _NET_SUPPORTING_WM_CHECK and _NET_SUPPORTED.
 [[nodiscard]] WindowManagerSupport WindowManagerSupportOf(

@@ -146,10 +146,6 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     const std::uint32_t rootMask
         = unmanaged_ && display_.managerRuns ? rootEvents | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : rootEvents;
     xcb_change_window_attributes(connection_, screen.root, XCB_CW_EVENT_MASK, &rootMask);
-    if (display_.randrFirstEvent)
-        xcb_randr_select_input(connection_, screen.root,
-            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE
-                | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     if (display_.touchOpcode) {
         SelectTouchEvents(connection_, window_);
         touchScreens_.emplace(connection_, *inbox_);
@@ -524,6 +520,7 @@ void X11Host::ReadWindowManager()
     const WindowManagerSupport support = WindowManagerSupportOf(checkReply.get(), supportedReply.get(), atoms);
     display_.windowManager = support.present;
     display_.fullscreenMonitors = support.fullscreenMonitors;
+    display_.managerMovesResizes = support.moveResize;
     display_.managerWindow = support.window;
     display_.managerName.clear();
     if (support.present) {

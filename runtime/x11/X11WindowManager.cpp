@@ -123,6 +123,17 @@ void AskForFullScreenMonitor(xcb_connection_t* connection, const xcb_screen_t& s
         monitorIndex, sourcePager);
 }
 
+void AskToMoveResize(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
+    const X11Atoms& atoms, int x, int y, int width, int height)
+{
+    // The gravity in the low byte, then which of x, y, width and height are given, then the source.
+    constexpr std::uint32_t staticGravity = 10;
+    constexpr std::uint32_t allGiven = 0xFu << 8;
+    SendToRoot(connection, screen, window, atoms.netMoveresizeWindow, staticGravity | allGiven | (sourcePager << 12),
+        static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
+        static_cast<std::uint32_t>(height));
+}
+
 void AskToBeActive(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms)
 {
     SendToRoot(connection, screen, window, atoms.netActiveWindow, sourcePager, XCB_CURRENT_TIME, 0, 0, 0);

@@ -33,6 +33,9 @@ void AskToStayAbove(
     xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms, bool above);
 void AskForFullScreenMonitor(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
     const X11Atoms& atoms, std::uint32_t monitorIndex);
+// _NET_MOVERESIZE_WINDOW, as a pager asks it: the window's own pixels (static gravity) on that area.
+void AskToMoveResize(xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window,
+    const X11Atoms& atoms, int x, int y, int width, int height);
 void AskToBeActive(
     xcb_connection_t* connection, const xcb_screen_t& screen, xcb_window_t window, const X11Atoms& atoms);
 

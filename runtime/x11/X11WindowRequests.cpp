@@ -94,6 +94,15 @@ void X11WindowRequests::AskForFullScreenMonitor(std::uint32_t monitorIndex)
     runtime::AskForFullScreenMonitor(connection_, *display_.screen, window_, display_.atoms, monitorIndex);
 }
 
+void X11WindowRequests::AskToBePlacedAt(const MonitorArea& area)
+{
+    if (!managed_ || !display_.windowManager || !display_.managerMovesResizes) {
+        PlaceAt(area);
+        return;
+    }
+    AskToMoveResize(connection_, *display_.screen, window_, display_.atoms, area.x, area.y, area.width, area.height);
+}
+
 void X11WindowRequests::PlaceAt(const MonitorArea& area)
 {
     const std::uint32_t place[] = { static_cast<std::uint32_t>(area.x), static_cast<std::uint32_t>(area.y),

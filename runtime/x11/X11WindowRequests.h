@@ -35,6 +35,7 @@ public:
     void AskToStayAbove(bool above) override;
     void AskForFullScreenMonitor(std::uint32_t monitorIndex) override;
     void PlaceAt(const MonitorArea& area) override;
+    void AskToBePlacedAt(const MonitorArea& area) override;
 
 private:
     xcb_connection_t* connection_;

@@ -14,7 +14,13 @@ mode=$1 build=$2 tool=$3
 source "$(dirname "$0")/checks.sh"
 
 app_id=org.displaytest.displaytest
-expected_files="bin/displaytest
+# The desktops' hosts, loaded by the program from the folder the build was configured with.
+module_folder=$(sed -n 's/^DISPLAYTEST_HOST_MODULE_DESTINATION:[A-Z]*=//p' "$build/CMakeCache.txt")
+[[ -n "$module_folder" ]] || { echo "check-package.sh: $build/CMakeCache.txt names no module folder" >&2; exit 2; }
+modules="$module_folder/wayland.so
+$module_folder/x11.so"
+expected_files=$(sort <<<"bin/displaytest
+$modules
 share/applications/$app_id.desktop
 share/doc/displaytest/changelog.gz
 share/doc/displaytest/copyright
@@ -22,7 +28,13 @@ share/icons/hicolor/16x16/apps/displaytest.png
 share/icons/hicolor/32x32/apps/displaytest.png
 share/icons/hicolor/scalable/apps/displaytest.svg
 share/man/man1/displaytest.1.gz
-share/metainfo/$app_id.metainfo.xml"
+share/metainfo/$app_id.metainfo.xml")
+
+# A display number no X server has here.
+unused_display=
+for number in $(seq $((5000 + RANDOM % 4000)) 9999); do
+    [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]] || { unused_display=$number; break; }
+done
 
 # Debian's tools in /usr/sbin (ldconfig), which an ordinary user's PATH lacks.
 PATH=$PATH:/usr/sbin:/sbin
@@ -53,6 +65,11 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
     [[ -x "$prefix/bin/displaytest" ]] || fail "bin/displaytest is not executable"
     file -b "$prefix/bin/displaytest" | grep -Eq '^ELF [0-9]+-bit .*(executable|shared object)' \
         || fail "bin/displaytest is not an executable: $(file -b "$prefix/bin/displaytest")"
+    local module
+    for module in $modules; do
+        file -b "$prefix/$module" | grep -Eq '^ELF [0-9]+-bit .*shared object' \
+            || fail "$module is not a shared object: $(file -b "$prefix/$module")"
+    done
 
     local desktop=$prefix/share/applications/$app_id.desktop
     local said
@@ -104,6 +121,16 @@ $(diff <(echo "$expected_files") <(echo "$listed") || true)"
         || fail "with no display the installed binary said: $plain"
     with_argument=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/displaytest" --help 2>&1) || true
     [[ "$with_argument" == "$plain" ]] || fail "--help changed what the binary says: $with_argument"
+    # Each desktop's host is found where it was installed and loads, every symbol bound: the line
+    # is the display's, not the module's.
+    local nowhere=$work/no-compositor said
+    said=$(env -u DISPLAY -u WAYLAND_SOCKET WAYLAND_DISPLAY="$nowhere" "$prefix/bin/displaytest" 2>&1) || true
+    [[ "$said" == "displaytest: cannot open the display: WAYLAND_DISPLAY=$nowhere: nothing answers there" ]] \
+        || fail "the installed Wayland host did not load: $said"
+    said=$(env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET XDG_RUNTIME_DIR="$nowhere" DISPLAY=:"$unused_display" \
+        "$prefix/bin/displaytest" 2>&1) || true
+    [[ "$said" == *"; no X server answers at DISPLAY=:$unused_display" && $(wc -l <<<"$said") -eq 1 ]] \
+        || fail "the installed X11 host did not load: $said"
 }
 
 # LICENSE, the machine-readable copyright file and the metainfo name one licence, in words
@@ -218,17 +245,19 @@ check_loaded_libraries() {
     return 0
 }
 
+# Every library the program or one of its modules (under the root it was unpacked in) needs.
 check_depends() {
-    local binary=$1 depends=$2
-    local owners=() soname path owner
-    local libraries
-    libraries=$(ldd "$binary")
-    for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
-        path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 } $1 ~ "/" name "$" { print $1 }' \
-            <<<"$libraries" | head -n 1)
-        [[ -n "$path" ]] || { fail "the binary needs $soname, which is not found"; continue; }
-        owner=$(package_owning "$path") || { fail "no installed package owns $path ($soname)"; continue; }
-        owners+=("$owner")
+    local binary=$1 depends=$2 root=$3
+    local owners=() soname path owner libraries file
+    for file in "$binary" $(sed "s|^|$root/|" <<<"$modules"); do
+        libraries=$(ldd "$file")
+        for soname in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+            path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 } $1 ~ "/" name "$" { print $1 }' \
+                <<<"$libraries" | head -n 1)
+            [[ -n "$path" ]] || { fail "$file needs $soname, which is not found"; continue; }
+            owner=$(package_owning "$path") || { fail "no installed package owns $path ($soname)"; continue; }
+            owners+=("$owner")
+        done
     done
     local expected listed
     expected=$(printf '%s\n' "${owners[@]}" | sort -u)
@@ -258,7 +287,7 @@ case "$mode" in
         [[ $(dpkg-deb -f "$deb" Architecture) == "$(dpkg --print-architecture)" ]] || fail "wrong architecture"
         depends=$(dpkg-deb -f "$deb" Depends)
         echo "Depends: $depends"
-        check_depends "$work/root/usr/bin/displaytest" "$depends"
+        check_depends "$work/root/usr/bin/displaytest" "$depends" "$work/root/usr"
         recommends=$(dpkg-deb -f "$deb" Recommends)
         suggests=$(dpkg-deb -f "$deb" Suggests)
         echo "Recommends: $recommends"
@@ -298,9 +327,11 @@ $misdated"
             "$(sed -n 's/^Date: //p' "$work/changelog-fields")" +%F)\"" ]] \
             || fail "the metainfo's newest release is not the package's version and changelog date: $release"
         # Stripped, with no debug information and no compiler notes left in it.
-        file -b "$work/root/usr/bin/displaytest" | grep -q ', stripped$' || fail "the packaged binary is not stripped"
-        sections=$(readelf -S -W "$work/root/usr/bin/displaytest" | grep -oE '\.(comment|debug_[a-z]+|note)( |$)' || true)
-        [[ -z "$sections" ]] || fail "the packaged binary keeps the sections:" $sections
+        for file in bin/displaytest $modules; do
+            file -b "$work/root/usr/$file" | grep -q ', stripped$' || fail "the packaged $file is not stripped"
+            sections=$(readelf -S -W "$work/root/usr/$file" | grep -oE '\.(comment|debug_[a-z]+|note)( |$)' || true)
+            [[ -z "$sections" ]] || fail "the packaged $file keeps the sections:" $sections
+        done
         # As a software centre reads it: the metainfo together with the desktop entry it names.
         said=$(appstreamcli validate-tree --no-net --strict "$work/root" 2>&1 || true)
         [[ -z "$(appstream_findings <<<"$said")" ]] || fail "appstreamcli validate-tree: $said"
@@ -320,6 +351,14 @@ $misdated"
         if [[ -z "$(appstreamcli validate-tree --no-net "$work/root" 2>&1 | appstream_findings)" ]]; then
             tags=$(grep -v '^W: displaytest: appstream-metadata-validation-failed' <<<"$tags" || true)
         fi
+        # A module whose every call that glibc could check has a size the compiler proved safe is
+        # left no checked call, and is taken for one built without _FORTIFY_SOURCE (x11.so: memcpy
+        # into and pread of fixed-size objects); it is built with the program's flags. Said aloud.
+        unfortified="^I: displaytest: hardening-no-fortify-functions \[usr/${module_folder//./\\.}/[a-z0-9]+\.so\]\$"
+        if grep -qE "$unfortified" <<<"$tags"; then
+            echo "NOTE: $(grep -E "$unfortified" <<<"$tags" | sed 's/.*\[//; s/\]$//' | tr '\n' ' ')has no call left to fortify" >&2
+            tags=$(grep -vE "$unfortified" <<<"$tags" || true)
+        fi
         [[ -z "$tags" ]] || fail "lintian --pedantic:
 $tags"
 
@@ -327,8 +366,10 @@ $tags"
         # information the package leaves out: the build ID is made from it, and with it the
         # package would differ wherever the same source is built.
         for tree in "$source_dir" "$build"; do
-            # grep reads to the end (no -q), so that strings is not cut off with SIGPIPE.
-            strings -a "$build/displaytest" | grep -F "$tree" >/dev/null && fail "the binary names files by the path $tree"
+            for file in "$build/displaytest" "$build"/host-modules/*.so; do
+                # grep reads to the end (no -q), so that strings is not cut off with SIGPIPE.
+                strings -a "$file" | grep -F "$tree" >/dev/null && fail "$file names files by the path $tree"
+            done
         done
 
         binary=$work/root/usr/bin/displaytest
@@ -349,6 +390,11 @@ $tags"
         if [[ "$(dpkg --print-architecture)" != arm64 && "$(hardening-check --help 2>&1)" == *--nobranchprotection* ]]; then
             cf_option+=(--nobranchprotection)
         fi
+        # The modules, less the fortified calls, which lintian's look above has judged.
+        # shellcheck disable=SC2046
+        hardening-check "${cf_option[@]}" --nofortify $(sed "s|^|$work/root/usr/|" <<<"$modules") >"$work/hardening" 2>&1 \
+            || fail "hardening-check of the modules:
+$(cat "$work/hardening")"
         hardening-check "${cf_option[@]}" "$binary" >"$work/hardening" 2>&1 \
             || fail "hardening-check:
 $(cat "$work/hardening")"

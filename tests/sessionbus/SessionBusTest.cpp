@@ -6,13 +6,13 @@
 // at once with status 0, and nothing is printed.
 
 #include "ServiceOnBus.h"
+#include "harness/PrivateSessionBus.h"
 #include "harness/ProgramOnScreen.h"
 #include "harness/SilentServer.h"
 #include "harness/TempFolder.h"
 
 #include <X11/keysym.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,35 +30,16 @@ namespace {
 constexpr ScreenSize screenSize { 160, 120 };
 constexpr const char* appId = DISPLAYTEST_APP_ID;
 
-bool IsSocket(const std::string& path)
-{
-    struct stat status { };
-    return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
 // A private session bus, listening on a socket in a folder of its own.
 class PrivateBus {
 public:
-    PrivateBus()
-    {
-        process_ = std::make_unique<ChildProcess>(ChildSetup {
-            .command
-            = { "/usr/bin/dbus-daemon", "--session", "--nofork", "--nosyslog", "--address=unix:path=" + SocketPath() },
-            .environment = EnvironmentWithout({ "DBUS_SESSION_BUS_ADDRESS" }),
-            .stdout_fd = log_.Fd(),
-            .stderr_fd = log_.Fd(),
-        });
-        if (!WaitUntil([&] { return IsSocket(SocketPath()); }))
-            throw std::runtime_error("the private bus never listened: " + log_.Contents());
-    }
-    [[nodiscard]] std::string SocketPath() const { return folder_.Path() + "/bus"; }
-    [[nodiscard]] std::string Address() const { return "unix:path=" + SocketPath(); }
+    [[nodiscard]] std::string SocketPath() const { return bus_.SocketPath(); }
+    [[nodiscard]] std::string Address() const { return bus_.Address(); }
     [[nodiscard]] std::string Folder() const { return folder_.Path(); }
 
 private:
     TempFolder folder_ { "sessionbus" };
-    CaptureFile log_ { "dbus-daemon-log" };
-    std::unique_ptr<ChildProcess> process_;
+    PrivateSessionBus bus_ { folder_.Path() + "/bus", EnvironmentWithout({ "DBUS_SESSION_BUS_ADDRESS" }) };
 };
 
 // The stand-in screen saver and session manager; with silent, it never answers.

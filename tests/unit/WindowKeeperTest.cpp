@@ -41,10 +41,12 @@ public:
     {
         made.push_back("monitor " + std::to_string(monitorIndex));
     }
-    void PlaceAt(const MonitorArea& area) override
+    void PlaceAt(const MonitorArea& area) override { made.push_back("place " + Describe(area)); }
+    void AskToBePlacedAt(const MonitorArea& area) override { made.push_back("ask to be placed " + Describe(area)); }
+    static std::string Describe(const MonitorArea& area)
     {
-        made.push_back("place " + std::to_string(area.width) + "x" + std::to_string(area.height) + "+"
-            + std::to_string(area.x) + "+" + std::to_string(area.y));
+        return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) + "+"
+            + std::to_string(area.y);
     }
 
     // The requests made since the last call.
@@ -238,7 +240,7 @@ TEST_F(WindowKeeperTest, GivesUpOnAManagerThatNeverPlacesIt)
     keeper.PlacementChanged(now);
     requests.placement = On(monitorA);
     keeper.PlacementChanged(now);
-    EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" });
+    EXPECT_EQ(requests.Take(), Requests { "ask to be placed 1024x768+800+0" });
 }
 
 // xfwm4 with two RandR monitors on one output makes a full-screen window full screen on the
@@ -258,11 +260,13 @@ TEST_F(WindowKeeperTest, StaysOutOfTheStateWhereOnlyThatPutsItOnItsMonitor)
     // Moved away later: moved back, still out of the state.
     requests.placement = WindowRequests::PlacementSeen { 0, 0, 1024, 768, false };
     keeper.PlacementChanged(now);
-    EXPECT_EQ(requests.Take(), Requests { "place 1024x768+800+0" });
+    EXPECT_EQ(requests.Take(), Requests { "ask to be placed 1024x768+800+0" });
 }
 
 // KWin lays a full-screen window out over its outputs: two RandR monitors on one output are one
-// to it. Asked in vain, the window leaves the state and places itself on its monitor.
+// to it. Asked in vain, the window leaves the state and places itself on its monitor, asking the
+// manager as a pager would: KWin keeps a window that moves itself inside the work area that a
+// panel's strut leaves (tint2's, 30 rows up).
 TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
 {
     ShownInPlace();
@@ -277,7 +281,7 @@ TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
     }
     EXPECT_LT(checks, 20) << "asks without end";
     ASSERT_FALSE(made.empty());
-    EXPECT_EQ(made.back(), "place 1024x768+800+0");
+    EXPECT_EQ(made.back(), "ask to be placed 1024x768+800+0");
 
     // Placed there without the state: in place, and the state is not asked for again (as it
     // would be had the manager dropped it).
@@ -285,6 +289,45 @@ TEST_F(WindowKeeperTest, LeavesTheStateWhereTheManagerWillNotPutItOnItsMonitor)
     keeper.PlacementChanged(now);
     EXPECT_EQ(requests.Take(), Requests {});
     EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
+// KWin covers the output whatever monitor is named, keeps the state of a window moved as a pager
+// asks, and covers the output again when a panel's room changes: moved again at once each time.
+TEST_F(WindowKeeperTest, IsMovedInTheStateWhereTheManagerTakesAPagersMove)
+{
+    ShownInPlace();
+    const WindowRequests::PlacementSeen overTheOutput { 0, 0, 1824, 768, true };
+    requests.placement = overTheOutput;
+    keeper.PlacementChanged(now);
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), Requests { "ask to be placed 1024x768+800+0" });
+    requests.placement = On(monitorB);
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+
+    requests.placement = overTheOutput;
+    keeper.PlacementChanged(now);
+    EXPECT_EQ(requests.Take(), Requests { "ask to be placed 1024x768+800+0" }) << "not moved back at once";
+    requests.placement = On(monitorB);
+    keeper.PlacementChanged(now);
+
+    // A manager that lays it out over the output again after every move: moved so a bounded number
+    // of times, then out of the state.
+    int bounces = 0;
+    bool leftTheState = false;
+    for (; bounces < 100 && !leftTheState; ++bounces) {
+        requests.placement = overTheOutput;
+        keeper.PlacementChanged(now);
+        while (keeper.MillisecondsToNextCheck(now) >= 0)
+            RunNextCheck();
+        for (const std::string& request : requests.Take())
+            leftTheState = leftTheState || request == "not-full-screen";
+        requests.placement = On(monitorB);
+        keeper.PlacementChanged(now);
+    }
+    EXPECT_TRUE(leftTheState);
+    EXPECT_LT(bounces, 30);
 }
 
 // Xwayland gives a 1023-pixel-wide Wayland output as a RandR monitor 1016 wide; mutter's full

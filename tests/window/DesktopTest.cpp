@@ -237,7 +237,19 @@ protected:
     XClient& client() { return *session->client; }
     Desktop& desktop() { return *session->desktop; }
 
-    std::unique_ptr<ProgramUnderTest> StartProgram() { return std::make_unique<ProgramUnderTest>(session->display); }
+    // A compositor draws the screen a frame or two behind the server: the last case's window can
+    // still show after it has gone (marco 1.26 draws a window that closed at once after its map
+    // once more, then the desktop). A case's program starts once the screen has settled on
+    // something other than its red, so that the red a case sees is its own program's.
+    std::unique_ptr<ProgramUnderTest> StartProgram()
+    {
+        if (Composites(desktop().Kind())) {
+            const auto redOnTheMonitor = [&] { return IsSolid(Crop(client().CaptureScreen(), monitor), red); };
+            if (!WaitUntil([&] { return !redOnTheMonitor() && session->WaitUntilSettled() && !redOnTheMonitor(); }))
+                throw std::runtime_error("the last case's red screen stayed");
+        }
+        return std::make_unique<ProgramUnderTest>(session->display);
+    }
 
     // The screen after that many advances on exactly area (the monitor), whatever the desktop
     // shows around it.
@@ -350,12 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Not under Xfce: xfwm4 makes a full-screen window full screen on A alone, and keeps one out of
 // the state clear of the panel's strut across the top of the screen, where B is defined again
 // (under its compositor, drawn by nobody either way).
-// Nor under compiz 0.8 (in every run) and Enlightenment 0.25 (now and then), which go on drawing
-// the window where it was before the monitors changed, though the window is on the new place.
 bool KeepsAWindowOnAMonitorDefinedAgain(DesktopKind kind)
 {
-    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor && kind != DesktopKind::XfwmWithTint2
-        && kind != DesktopKind::Compiz && kind != DesktopKind::Enlightenment;
+    return kind != DesktopKind::Xfce && kind != DesktopKind::XfceWithoutCompositor
+        && kind != DesktopKind::XfwmWithTint2;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMonitorChangeTest,
@@ -473,6 +483,11 @@ TEST_P(DesktopPanelTest, ThePanelsStayUnderTheWindow)
         return window;
     };
     const Window panel = windowOfTheTest(monitor.x, monitor.y + monitor.size.height - 30, monitor.size.width, 30, true);
+    // The panel shows over the window until the program has seen it and gone back above it, and a
+    // compositor may draw that a frame or two late (marco 1.26 the panel over the window after
+    // a red frame from before the panel): what counts is where the screen settles, and that it
+    // stays there.
+    ASSERT_TRUE(session->WaitUntilSettled()) << "the window and the panel kept changing places";
     EXPECT_TRUE(Shows(*program, 0)) << "the panel stayed over the window";
     // A compositor that lets the window bypass it draws it itself while the panel is over it, and
     // lets it go again once it is on top, one frame of the compositor's own on the way: the screen
@@ -483,13 +498,7 @@ TEST_P(DesktopPanelTest, ThePanelsStayUnderTheWindow)
         EXPECT_TRUE(WaitUntil([&] { return !DrawnThroughACompositor(client(), *window); }))
             << "the window stays redirected above the panel";
     }
-    // marco 1.26 now and then draws one black frame of the whole screen as the window goes back
-    // above the panel (stacked just above it, which the compositor knows): the window ends above
-    // it all the same.
-    if (desktop().Kind() != DesktopKind::Marco)
-        EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the window did not stay above the panel";
-    else
-        EXPECT_TRUE(Shows(*program, 0)) << "the window did not stay above the panel";
+    EXPECT_TRUE(KeepsScreenOf(*program, client(), OnArea(monitor, 0))) << "the window did not stay above the panel";
     XDestroyWindow(display, panel);
     XSync(display, False);
     // A manager may have given the panel the focus, and gives it back as the panel goes.
@@ -615,6 +624,25 @@ TEST_P(DesktopMonitorChangeTest, ItStaysOnItsMonitorWhenTheMonitorIsDefinedAgain
         })) << "the window ends at "
             << Describe(seen);
         after = seen;
+    }
+    // compiz 0.8 draws only the monitors it found as it started, for every window alike (an
+    // ordinary full-screen one is not moved there either, and a window of the test's own at the
+    // monitor's new place is not drawn at all): of the window on the new place, only what lies
+    // inside the old one is on the screen. `compiz --replace` finds the monitors as they are now.
+    if (desktop().Kind() == DesktopKind::Compiz) {
+        const Rect drawn { after.x, monitor.y, { after.size.width, after.y + after.size.height - monitor.y } };
+        const Rect undrawn { after.x, after.y, { after.size.width, monitor.y - after.y } };
+        Rect place {};
+        EXPECT_TRUE(WaitUntil([&] { return (place = PlaceOnScreen(client(), *window)) == after; }))
+            << "the window ends at " << Describe(place);
+        EXPECT_TRUE(Shows(*program, 0, drawn)) << "the first screen is not on the monitor's new place";
+        for (long advances = 1; advances <= model::ringLength; ++advances)
+            client().TapKey(XK_space);
+        EXPECT_TRUE(Shows(*program, model::ringLength, drawn)) << "after a lap";
+        EXPECT_FALSE(IsSolid(Crop(client().CaptureScreen(), undrawn), red))
+            << "compiz now draws the whole monitor defined again: it no longer needs a case of its own";
+        EXPECT_TRUE(EndsOnEscape(*program));
+        return;
     }
     EXPECT_TRUE(Shows(*program, 0, after)) << "the first screen is not on the monitor's new place";
     // A manager may first make the window full screen over more than the monitor (the red then

@@ -8,6 +8,7 @@
 #include "harness/ExpectedScreens.h"
 #include "harness/ProgramOnDesktop.h"
 #include "harness/WindowControl.h"
+#include "harness/XProperties.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -28,35 +29,21 @@ constexpr ScreenSize screenSize { 320, 240 };
 bool FocusIsOn(XClient& client, Window window)
 {
     const Window focus = FocusedWindow(client);
-    return focus == window || (focus != None && focus != PointerRoot && [&] {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(client.Raw(), focus, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        return parent == window;
-    }());
+    if (focus == window)
+        return true;
+    if (focus == None || focus == PointerRoot)
+        return false;
+    const auto tree = QueryTree(client.Raw(), focus);
+    return tree && tree->parent == window;
 }
 
 // The window the manager names active on the root, None when it names none.
 Window ActiveWindow(XClient& client)
 {
     Display* display = client.Raw();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    Window active = None;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
-            False, XA_WINDOW, &type, &format, &count, &remaining, &data)
-            == Success
-        && type == XA_WINDOW && format == 32 && count == 1)
-        active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return active;
+    return static_cast<Window>(Property32Item(
+        display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW)
+                                   .value_or(None));
 }
 
 // The focus is on the window, and a manager that runs is done passing it on: it names the
@@ -131,18 +118,8 @@ void FocusGoneWithAClosedWindow(ProgramOnDesktop& desktop, Window)
 // True once a window manager has taken the window in hand (it sets WM_STATE on it then).
 bool Managed(XClient& client, Window window)
 {
-    const Atom wmState = XInternAtom(client.Raw(), "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const bool set = XGetWindowProperty(client.Raw(), window, wmState, 0, 2, False, AnyPropertyType, &type, &format,
-                         &count, &remaining, &data)
-            == Success
-        && type != None;
-    if (data)
-        XFree(data);
-    return set;
+    return Property32(client.Raw(), window, XInternAtom(client.Raw(), "WM_STATE", False), AnyPropertyType, 2)
+        .has_value();
 }
 
 // Openbox takes the window in hand as it starts, and the window is off the screen for a moment.

@@ -6,27 +6,22 @@
 #include "harness/ProcessState.h"
 #include "harness/ProgramOnScreen.h"
 #include "harness/ProgramUnderTest.h"
-#include "harness/UnusedDisplay.h"
+#include "harness/SilentServer.h"
 #include "harness/WindowControl.h"
 #include "harness/XClient.h"
 #include "harness/XvfbServer.h"
 
 #include <X11/keysym.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 using namespace window_test;
 
@@ -83,54 +78,6 @@ std::string TemporaryPath(const char* what)
         .string();
 }
 
-// Listens where an X server would for a display number, and hangs up on every client at once.
-class HangingUpDisplay {
-public:
-    HangingUpDisplay()
-    {
-        std::filesystem::create_directories("/tmp/.X11-unix");
-        path_ = "/tmp/.X11-unix/X" + unused_.Name().substr(1);
-        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        path_.copy(address.sun_path, sizeof address.sun_path - 1);
-        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket_, 8) != 0)
-            throw std::runtime_error("cannot listen at " + path_);
-        acceptor_ = std::thread([this] {
-            while (!stop_) {
-                pollfd ready { socket_, POLLIN, 0 };
-                if (poll(&ready, 1, 50) > 0) {
-                    const int client = accept(socket_, nullptr, nullptr);
-                    if (client >= 0) {
-                        ++accepted_;
-                        close(client);
-                    }
-                }
-            }
-        });
-    }
-    ~HangingUpDisplay()
-    {
-        stop_ = true;
-        acceptor_.join();
-        close(socket_);
-        unlink(path_.c_str());
-    }
-    HangingUpDisplay(const HangingUpDisplay&) = delete;
-    HangingUpDisplay& operator=(const HangingUpDisplay&) = delete;
-
-    [[nodiscard]] std::string Name() const { return unused_.Name(); }
-    [[nodiscard]] int Accepted() const { return accepted_; }
-
-private:
-    UnusedDisplay unused_;
-    std::string path_;
-    int socket_ = -1;
-    std::thread acceptor_;
-    std::atomic<bool> stop_ { false };
-    std::atomic<int> accepted_ { 0 };
-};
-
 // Nothing of the program is left on the server, and the pointer shows.
 void ExpectNothingLeft(XClient& client)
 {
@@ -156,8 +103,8 @@ TEST(StartFailureTest, ADisplayThatRefusesTheConnection)
 
 TEST(StartFailureTest, ADisplayThatHangsUpAtOnce)
 {
-    const HangingUpDisplay display;
-    ProgramUnderTest program(display.Name());
+    const SilentXServer display(ClientFate::hungUpOn);
+    ProgramUnderTest program(display.DisplayName());
     EXPECT_TRUE(program.FailsInOneLine(cannotOpen));
     EXPECT_GT(display.Accepted(), 0) << "the program never connected";
 }

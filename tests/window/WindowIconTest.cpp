@@ -3,6 +3,7 @@
 
 #include "harness/ProgramOnScreen.h"
 #include "harness/WindowControl.h"
+#include "harness/XProperties.h"
 
 #include "form1/Icon.h"
 
@@ -27,19 +28,13 @@ struct IconPicture {
 std::vector<IconPicture> WindowIcon(XClient& client, Window window)
 {
     Display* display = client.Raw();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
     std::vector<IconPicture> pictures;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
-            &type, &format, &count, &after, &data)
-            != Success
-        || !data)
+    const auto icon = Property32(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 1 << 20);
+    if (!icon)
         return pictures;
-    // Xlib hands 32-bit items over as longs.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long at = 0; format == 32 && at + 2 <= count;) {
+    const std::vector<unsigned long>& items = *icon;
+    const unsigned long count = items.size();
+    for (unsigned long at = 0; at + 2 <= count;) {
         IconPicture picture { static_cast<int>(items[at]), static_cast<int>(items[at + 1]), {} };
         const unsigned long pixels = items[at] * items[at + 1];
         at += 2;
@@ -50,7 +45,6 @@ std::vector<IconPicture> WindowIcon(XClient& client, Window window)
         at += pixels;
         pictures.push_back(std::move(picture));
     }
-    XFree(data);
     return pictures;
 }
 

@@ -2,7 +2,8 @@
 # Builds the console virtual machine's initramfs (cpio newc, uncompressed: the emulated CPU
 # unpacks nothing): static busybox, the given programs with every library ldd names and the
 # dynamic loader, the kernel's display and input modules, the XKB data and the console's
-# keyboard settings, an ordinary user, and the guest's /init.
+# keyboard settings, an ordinary user, and the guest's /init. A PROGRAM given as FILE=PATH (a
+# library the program loads itself, such as a host module) is put at PATH, with its libraries.
 # Usage: build-initramfs.sh OUT.cpio KERNEL_DIR INIT PROGRAM...
 set -euo pipefail
 # depmod and ldconfig are in /usr/sbin, outside an ordinary user's PATH.
@@ -35,7 +36,13 @@ copy_with_libraries() {
     copy_libraries_of "$program"
 }
 for program in "$@"; do
-    copy_with_libraries "$program"
+    if [[ "$program" == *=* ]]; then
+        mkdir -p "$(dirname "$root${program#*=}")"
+        install -m 644 "$(file_of "${program%%=*}")" "$root${program#*=}"
+        copy_libraries_of "${program%%=*}"
+    else
+        copy_with_libraries "$program"
+    fi
 done
 # displaytest loads libseat only when a seat daemon must open the devices, so ldd does not name it.
 seat_library=$(ldconfig -p | awk '$1 == "libseat.so.1" && /x86-64/ && !found { print $NF; found = 1 }')

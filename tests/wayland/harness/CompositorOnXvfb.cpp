@@ -17,24 +17,19 @@ CompositorOnXvfb::CompositorOnXvfb(ScreenSize device, const std::string& name, c
     : device_(device)
     , compositorName_(compositorName)
     , xvfb_(device)
-    , runtimeDir_(MakeTestUserFolder(name))
+    , runtimeDir_(name)
     , socketName_("wayland-" + name)
     , log_((name + "-log").c_str())
 {
 }
 
-CompositorOnXvfb::~CompositorOnXvfb()
-{
-    Stop();
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
-}
+CompositorOnXvfb::~CompositorOnXvfb() { Stop(); }
 
 void CompositorOnXvfb::Start(const std::vector<std::string>& command, const std::vector<std::string>& environment)
 {
     ChildSetup setup;
     setup.command = AsTestUser(command);
-    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
+    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_.Path(), "HOME=" + runtimeDir_.Path(), "PATH=/usr/bin:/bin",
         "DISPLAY=" + xvfb_.DisplayName() };
     setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
     setup.stdout_fd = log_.Fd();
@@ -42,7 +37,7 @@ void CompositorOnXvfb::Start(const std::vector<std::string>& command, const std:
     process_ = std::make_unique<ChildProcess>(setup);
     x_ = std::make_unique<XClient>(xvfb_.DisplayName());
 
-    const std::string socketPath = runtimeDir_ + "/" + socketName_;
+    const std::string socketPath = runtimeDir_.Path() + "/" + socketName_;
     const auto outputShown = [&] {
         for (const TopLevelWindow& window : x_->MappedTopLevelWindows()) {
             if (window.x == 0 && window.y == 0 && window.width == device_.width && window.height == device_.height)
@@ -68,7 +63,7 @@ void CompositorOnXvfb::Stop()
 
 std::vector<std::string> CompositorOnXvfb::SessionEnvironment() const
 {
-    return WaylandSessionEnvironment(runtimeDir_, socketName_);
+    return WaylandSessionEnvironment(runtimeDir_.Path(), socketName_);
 }
 
 } // namespace wayland_test

@@ -5,6 +5,7 @@
 // (XTest) on that window. WestonCompositor and KwinX11Compositor say how each is started.
 
 #include "harness/ChildProcess.h"
+#include "harness/TestUser.h"
 #include "harness/XClient.h"
 #include "harness/XvfbServer.h"
 
@@ -37,7 +38,7 @@ protected:
     // Stops the compositor by its pid, before what it uses is stopped.
     void Stop();
 
-    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_; }
+    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_.Path(); }
     [[nodiscard]] const std::string& SocketName() const { return socketName_; }
     [[nodiscard]] std::string XDisplayName() const { return xvfb_.DisplayName(); }
 
@@ -45,7 +46,7 @@ private:
     window_test::ScreenSize device_;
     std::string compositorName_; // as errors name it
     window_test::XvfbServer xvfb_;
-    std::string runtimeDir_;
+    TestUserFolder runtimeDir_;
     std::string socketName_;
     window_test::CaptureFile log_;
     std::unique_ptr<window_test::ChildProcess> process_;

@@ -84,10 +84,10 @@ std::string EvalResult(const std::string& printed)
 
 GnomeShell::GnomeShell(const GnomeShellSetup& setup)
     : setup_(setup)
-    , runtimeDir_(MakeTestUserFolder("gnome"))
-    , busAddress_("unix:path=" + runtimeDir_ + "/bus")
+    , runtimeDir_("gnome")
+    , busAddress_("unix:path=" + runtimeDir_.Path() + "/bus")
 {
-    const std::string settings = runtimeDir_ + "/config/glib-2.0/settings";
+    const std::string settings = runtimeDir_.Path() + "/config/glib-2.0/settings";
     fs::create_directories(settings);
     // The keyfile settings back end keeps the shell off any dconf database of the machine's.
     // No notification banners: under load the shell showed one over the window as a case began.
@@ -114,11 +114,11 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
     else
         asUser.insert(asUser.end(), shell.begin(), shell.end());
     for (const std::string& folder : { std::string("/config"), std::string("/data") }) {
-        if (!fs::exists(runtimeDir_ + folder))
+        if (!fs::exists(runtimeDir_.Path() + folder))
             continue;
-        for (const auto& entry : fs::recursive_directory_iterator(runtimeDir_ + folder))
+        for (const auto& entry : fs::recursive_directory_iterator(runtimeDir_.Path() + folder))
             GiveToTestUser(entry.path());
-        GiveToTestUser(runtimeDir_ + folder);
+        GiveToTestUser(runtimeDir_.Path() + folder);
     }
 
     ChildSetup child;
@@ -131,10 +131,10 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         child.command.push_back(part);
     const std::vector<std::string> user = AsTestUser(asUser);
     child.command.insert(child.command.end(), user.begin(), user.end());
-    child.environment = { "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
-        "XDG_CONFIG_HOME=" + runtimeDir_ + "/config", "XDG_DATA_HOME=" + runtimeDir_ + "/data", "PATH=/usr/bin:/bin",
-        "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
-        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_ + "/system-bus" };
+    child.environment = { "HOME=" + runtimeDir_.Path(), "XDG_RUNTIME_DIR=" + runtimeDir_.Path(),
+        "XDG_CONFIG_HOME=" + runtimeDir_.Path() + "/config", "XDG_DATA_HOME=" + runtimeDir_.Path() + "/data",
+        "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_.Path() + "/system-bus" };
     if (setup.xwayland) {
         child.environment.push_back("PRIVATE_TMP=1");
         child.environment.push_back("PROGRAM_FOLDER=" + fs::absolute(ProgramUnderTest::Path()).parent_path().string());
@@ -185,9 +185,9 @@ std::string GnomeShell::WriteSession(const std::vector<std::string>& shell)
 {
     // The session's components are found as desktop entries; its autostart folder is left empty,
     // so that none of the machine's autostarted programs joins it.
-    const std::string sessions = runtimeDir_ + "/config/gnome-session/sessions";
-    const std::string applications = runtimeDir_ + "/data/applications";
-    const std::string autostart = runtimeDir_ + "/data/autostart";
+    const std::string sessions = runtimeDir_.Path() + "/config/gnome-session/sessions";
+    const std::string applications = runtimeDir_.Path() + "/data/applications";
+    const std::string autostart = runtimeDir_.Path() + "/data/autostart";
     for (const std::string& folder : { sessions, applications, autostart })
         fs::create_directories(folder);
     WriteFile(sessions + "/displaytest-idle.session",
@@ -212,15 +212,13 @@ GnomeShell::~GnomeShell()
     // would take one for a log-out with dialogs to wait for. unshare's end kills the namespace's
     // first process (--kill-child), and so everything in it.
     process_->Stop(SIGKILL);
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
 }
 
 std::vector<std::string> GnomeShell::SessionEnvironment() const
 {
     std::vector<std::string> environment = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
         "WAYLAND_DEBUG", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS" });
-    environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_);
+    environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir_.Path());
     environment.push_back("WAYLAND_DISPLAY=" + socketName_);
     return environment;
 }
@@ -273,7 +271,7 @@ testing::AssertionResult GnomeShell::Call(const std::vector<std::string>& argume
     setup.command = { "/usr/bin/gdbus", "call", "--session", "--timeout", std::to_string(callTimeout.count()) };
     setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
     setup.command = AsTestUser(setup.command);
-    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + busAddress_ };
+    setup.environment = { "HOME=" + runtimeDir_.Path(), "DBUS_SESSION_BUS_ADDRESS=" + busAddress_ };
     setup.stdout_fd = printed.Fd();
     setup.stderr_fd = complaint.Fd();
     ChildProcess call(setup);
@@ -307,8 +305,8 @@ testing::AssertionResult GnomeShell::Eval(const std::string& script)
 
 ScreenImage GnomeShell::Capture()
 {
-    const std::string png = runtimeDir_ + "/screenshot.png";
-    const std::string raw = runtimeDir_ + "/screenshot.raw";
+    const std::string png = runtimeDir_.Path() + "/screenshot.png";
+    const std::string raw = runtimeDir_.Path() + "/screenshot.raw";
     testing::AssertionResult taken = testing::AssertionFailure();
     const Deadline deadline { callPatience };
     do {

@@ -8,6 +8,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/ScreenImage.h"
+#include "harness/TestUser.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ public:
     GnomeShell(const GnomeShell&) = delete;
     GnomeShell& operator=(const GnomeShell&) = delete;
 
-    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_; }
+    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_.Path(); }
     [[nodiscard]] const std::string& SocketName() const { return socketName_; }
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
     // The environment a program of this session gets.
@@ -86,7 +87,7 @@ private:
     testing::AssertionResult WaitForStage(window_test::ScreenSize device, double scale);
 
     GnomeShellSetup setup_;
-    std::string runtimeDir_;
+    TestUserFolder runtimeDir_;
     std::string socketName_ = "wayland-gnome";
     std::string busAddress_;
     window_test::CaptureFile log_ { "gnome-shell-log" };

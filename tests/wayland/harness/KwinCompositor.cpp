@@ -21,30 +21,31 @@ using namespace window_test;
 namespace fs = std::filesystem;
 
 KwinCompositor::KwinCompositor(ScreenSize logicalSize, const std::string& scale, bool xwayland, bool lockScreen)
-    : runtimeDir_(MakeTestUserFolder("kwin"))
-    , bus_(std::make_unique<PrivateSessionBus>(runtimeDir_))
+    : runtimeDir_("kwin")
+    , bus_(std::make_unique<PrivateSessionBus>(runtimeDir_.Path() + "/bus",
+          std::vector<std::string> { "HOME=" + runtimeDir_.Path(), "PATH=/usr/bin:/bin" }, AsTestUser({})))
     // The build tree may be closed to the test user (a checkout in a private temporary folder).
-    , toolPath_(CopyForTestUser(KWIN_TOOL, runtimeDir_))
+    , toolPath_(CopyForTestUser(KWIN_TOOL, runtimeDir_.Path()))
 {
     ChildSetup setup;
     // Debian's kwin_wayland carries the file capability cap_sys_resource, which it uses only to
     // raise its own limits. Where that capability is not in the bounding set (a container, a CI
     // sandbox), the kernel refuses to exec the file at all; a plain copy carries none.
-    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_), "--virtual",
+    setup.command = AsTestUser({ CopyForTestUser("/usr/bin/kwin_wayland", runtimeDir_.Path()), "--virtual",
         "--no-global-shortcuts", "--no-kactivities", "--socket", socketName_, "--width",
         std::to_string(logicalSize.width), "--height", std::to_string(logicalSize.height), "--scale", scale });
     if (!lockScreen)
         setup.command.push_back("--no-lockscreen");
     if (xwayland)
         setup.command.push_back("--xwayland");
-    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
+    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_.Path(), "HOME=" + runtimeDir_.Path(), "PATH=/usr/bin:/bin",
         "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(), "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1" };
     setup.stdout_fd = log_.Fd();
     setup.stderr_fd = log_.Fd();
     process_ = std::make_unique<ChildProcess>(setup);
 
-    const std::string socketPath = runtimeDir_ + "/" + socketName_;
+    const std::string socketPath = runtimeDir_.Path() + "/" + socketName_;
     WaitForCompositorStart(
         *process_, "KWin", [&] { return fs::exists(socketPath) && WaylandSocketAnswers(socketPath); },
         "open its socket", [&] { return Log(); }, milliseconds { 30'000 });
@@ -59,13 +60,11 @@ KwinCompositor::~KwinCompositor()
     touchTool_.reset();
     process_->Stop(SIGTERM);
     bus_.reset();
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
 }
 
 std::vector<std::string> KwinCompositor::ProgramEnvironment() const
 {
-    return WaylandSessionEnvironment(runtimeDir_, socketName_);
+    return WaylandSessionEnvironment(runtimeDir_.Path(), socketName_);
 }
 
 std::vector<std::string> KwinCompositor::ProgramEnvironmentOnX11() const
@@ -114,8 +113,8 @@ testing::AssertionResult KwinCompositor::RunTool(const std::vector<std::string>&
     setup.command = AsTestUser(setup.command);
     // What libwayland keeps for the events KWin sends the tool lives as long as the tool, a few
     // milliseconds: in a sanitized build that is no leak to fail a test over.
-    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
-        "XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
+    setup.environment = { "HOME=" + runtimeDir_.Path(), "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
+        "XDG_RUNTIME_DIR=" + runtimeDir_.Path(), "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
     setup.stdout_fd = stdout_fd;
     setup.stderr_fd = complaint.Fd();
     ChildProcess tool(setup);
@@ -140,8 +139,8 @@ testing::AssertionResult KwinCompositor::PlugTouchScreen()
         return testing::AssertionFailure() << "no pipe for the touch tool: " << std::strerror(errno);
     ChildSetup setup;
     setup.command = AsTestUser({ toolPath_, "touch", std::to_string(commands[0]) });
-    setup.environment = { "HOME=" + runtimeDir_, "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
-        "XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
+    setup.environment = { "HOME=" + runtimeDir_.Path(), "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
+        "XDG_RUNTIME_DIR=" + runtimeDir_.Path(), "WAYLAND_DISPLAY=" + socketName_, "LSAN_OPTIONS=detect_leaks=0" };
     setup.stdout_fd = answers[1];
     setup.stderr_fd = log_.Fd();
     setup.inherited_fd = commands[0];

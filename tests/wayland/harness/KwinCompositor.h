@@ -8,6 +8,7 @@
 #include "harness/ChildProcess.h"
 #include "harness/PrivateSessionBus.h"
 #include "harness/ScreenImage.h"
+#include "harness/TestUser.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,12 @@ public:
     KwinCompositor(
         window_test::ScreenSize logicalSize, const std::string& scale, bool xwayland = false, bool lockScreen = false);
     // The address of KWin's session bus.
-    [[nodiscard]] const std::string& BusAddress() const { return bus_->Address(); }
+    [[nodiscard]] std::string BusAddress() const { return bus_->Address(); }
     ~KwinCompositor(); // stops it by its pid and removes its folder
     KwinCompositor(const KwinCompositor&) = delete;
     KwinCompositor& operator=(const KwinCompositor&) = delete;
 
-    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_; }
+    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_.Path(); }
     [[nodiscard]] const std::string& SocketName() const { return socketName_; }
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
     // The environment a program started in this session has.
@@ -60,9 +61,9 @@ private:
     // Waits for the touch tool's next "ok", which says it has done what it was asked.
     testing::AssertionResult TouchAnswer(const std::string& asked);
 
-    std::string runtimeDir_;
+    TestUserFolder runtimeDir_;
     std::string socketName_ = "wayland-kwin";
-    std::unique_ptr<PrivateSessionBus> bus_;
+    std::unique_ptr<window_test::PrivateSessionBus> bus_;
     std::string toolPath_;
     window_test::CaptureFile log_ { "kwin-log" };
     std::unique_ptr<window_test::ChildProcess> process_;

@@ -7,7 +7,7 @@ namespace wayland_test {
 KwinX11Compositor::KwinX11Compositor(
     window_test::ScreenSize logicalSize, const std::string& scale, window_test::ScreenSize device)
     : CompositorOnXvfb(device, "kwin-x11", "KWin")
-    , bus_(RuntimeDir())
+    , bus_(RuntimeDir() + "/bus", { "HOME=" + RuntimeDir(), "PATH=/usr/bin:/bin" }, AsTestUser({}))
 {
     // Without the file capability kwin_wayland carries (see KwinCompositor).
     Start({ CopyForTestUser("/usr/bin/kwin_wayland", RuntimeDir()), "--x11-display", XDisplayName(), "--no-lockscreen",

@@ -20,7 +20,7 @@ public:
     ~KwinX11Compositor(); // stops KWin before its bus, then its Xvfb, and removes its folder
 
 private:
-    PrivateSessionBus bus_;
+    window_test::PrivateSessionBus bus_;
 };
 
 } // namespace wayland_test

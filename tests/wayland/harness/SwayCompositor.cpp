@@ -68,15 +68,15 @@ std::string FindEntry(const std::string& dir, const std::string& prefix, const s
 
 SwayCompositor::SwayCompositor(const std::vector<OutputSetup>& outputs)
     : outputs_(outputs)
-    , runtimeDir_(MakeTestUserFolder("sway"))
+    , runtimeDir_("sway")
 {
-    const std::string configPath = runtimeDir_ + "/config";
+    const std::string configPath = runtimeDir_.Path() + "/config";
     std::ofstream(configPath) << Config(outputs);
-    chmod(runtimeDir_.c_str(), 0700);
+    chmod(runtimeDir_.Path().c_str(), 0700);
 
     ChildSetup setup;
     setup.command = AsTestUser({ "/usr/bin/sway", "--config", configPath });
-    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "PATH=/usr/bin:/bin",
+    setup.environment = { "XDG_RUNTIME_DIR=" + runtimeDir_.Path(), "HOME=" + runtimeDir_.Path(), "PATH=/usr/bin:/bin",
         "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
         "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size()) };
     setup.stdout_fd = log_.Fd();
@@ -87,8 +87,8 @@ SwayCompositor::SwayCompositor(const std::vector<OutputSetup>& outputs)
     WaitForCompositorStart(
         *process_, "sway",
         [&] {
-            socketPath_ = FindEntry(runtimeDir_, "wayland-", "");
-            ipcPath = FindEntry(runtimeDir_, "sway-ipc.", ".sock");
+            socketPath_ = FindEntry(runtimeDir_.Path(), "wayland-", "");
+            ipcPath = FindEntry(runtimeDir_.Path(), "sway-ipc.", ".sock");
             return !socketPath_.empty() && !ipcPath.empty();
         },
         "open its sockets", [&] { return Log(); });
@@ -110,8 +110,6 @@ SwayCompositor::~SwayCompositor()
 {
     ipc_.reset();
     process_->Stop(SIGTERM);
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
 }
 
 int SwayCompositor::LogicalLeft(std::size_t output) const

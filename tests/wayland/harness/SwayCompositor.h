@@ -4,6 +4,7 @@
 #include "harness/ChildProcess.h"
 #include "harness/ScreenImage.h"
 #include "harness/SwayIpc.h"
+#include "harness/TestUser.h"
 
 #include <memory>
 #include <string>
@@ -40,7 +41,7 @@ public:
     SwayCompositor(const SwayCompositor&) = delete;
     SwayCompositor& operator=(const SwayCompositor&) = delete;
 
-    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_; }
+    [[nodiscard]] const std::string& RuntimeDir() const { return runtimeDir_.Path(); }
     [[nodiscard]] const std::string& SocketPath() const { return socketPath_; } // for WAYLAND_DISPLAY
     [[nodiscard]] const std::vector<OutputSetup>& Outputs() const { return outputs_; }
     [[nodiscard]] std::string Log() const { return log_.Contents(); }
@@ -60,7 +61,7 @@ public:
 
 private:
     std::vector<OutputSetup> outputs_;
-    std::string runtimeDir_;
+    TestUserFolder runtimeDir_;
     std::string socketPath_;
     window_test::CaptureFile log_ { "sway-log" };
     std::unique_ptr<window_test::ChildProcess> process_;

@@ -41,13 +41,10 @@ void GiveToTestUser(const std::string& path)
         throw std::runtime_error("chown " + path + ": " + std::strerror(errno));
 }
 
-std::string MakeTestUserFolder(const std::string& name)
+TestUserFolder::TestUserFolder(const std::string& name)
+    : TempFolder(name, "/tmp")
 {
-    std::string pattern = "/tmp/displaytest-" + name + "-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
-    GiveToTestUser(pattern);
-    return pattern;
+    GiveToTestUser(Path());
 }
 
 std::string CopyForTestUser(const std::string& file, const std::string& folder)

@@ -2,7 +2,7 @@
 # Makes what the sway machine boots, in OUT_DIR: the console machine's kernel (fetched once and
 # kept) and an initramfs with sway, seatd, udev and the given programs, and the files udev and
 # libinput read (their rules and quirks), on the console machine's base.
-# Usage: make-image.sh OUT_DIR PROGRAM...
+# Usage: make-image.sh OUT_DIR PROGRAM...   (PROGRAM as build-initramfs.sh takes it)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 console=$here/../../console/vm

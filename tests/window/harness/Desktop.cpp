@@ -2,6 +2,7 @@
 
 #include "harness/DesktopTools.h"
 #include "harness/XClient.h"
+#include "harness/XProperties.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 namespace window_test {
@@ -23,10 +25,6 @@ namespace {
 // The managers that load a desktop's worth of services take longer than a bare server to come
 // up, most of all on a loaded machine; this only ends a hang.
 constexpr milliseconds desktopPatience { 90'000 };
-
-struct FreeX {
-    void operator()(void* data) const { XFree(data); }
-};
 
 // i3 asks for a configuration with its wizard when it finds none, and its default one runs a
 // status line with the time in seconds: this one has a bar of the workspaces alone.
@@ -76,22 +74,12 @@ bool CompositorRunning(Display* display)
 // The manager has taken room for a panel out of the area it gives windows (_NET_WORKAREA).
 bool WorkAreaLeavesRoomForAPanel(Display* display)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const Window root = DefaultRootWindow(display);
-    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
-            &format, &count, &remaining, &data)
-            != Success
-        || !data)
+    const auto area
+        = Property32(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL, 4);
+    if (!area || area->size() < 4)
         return false;
-    std::unique_ptr<unsigned char, FreeX> owned(data);
-    if (format != 32 || count < 4)
-        return false;
-    const auto* area = reinterpret_cast<const long*>(data);
-    return area[2] < DisplayWidth(display, DefaultScreen(display))
-        || area[3] < DisplayHeight(display, DefaultScreen(display));
+    return static_cast<long>((*area)[2]) < DisplayWidth(display, DefaultScreen(display))
+        || static_cast<long>((*area)[3]) < DisplayHeight(display, DefaultScreen(display));
 }
 
 // A window manager, EWMH or not, has taken the root's map requests (SubstructureRedirect).
@@ -134,18 +122,15 @@ bool Named(Display* display, Window window, const char* name)
 // A viewable window of that class, instance or title, at the top of the tree or in a frame.
 bool WindowShown(Display* display, Window parent, const char* name, int levels)
 {
-    Window root = 0, above = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &above, &children, &count))
+    const auto tree = QueryTree(display, parent);
+    if (!tree)
         return false;
-    std::unique_ptr<Window, FreeX> owned(children);
-    for (unsigned i = 0; i < count; ++i) {
+    for (const Window child : tree->children) {
         XWindowAttributes attributes;
-        if (Named(display, children[i], name) && XGetWindowAttributes(display, children[i], &attributes)
+        if (Named(display, child, name) && XGetWindowAttributes(display, child, &attributes)
             && attributes.map_state == IsViewable)
             return true;
-        if (levels > 1 && WindowShown(display, children[i], name, levels - 1))
+        if (levels > 1 && WindowShown(display, child, name, levels - 1))
             return true;
     }
     return false;
@@ -358,18 +343,20 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
             "XDG_RUNTIME_DIR=" + home_->Path("runtime"), "XDG_SESSION_TYPE=x11" });
     if (kind == DesktopKind::Enlightenment)
         environment_.insert(environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard" });
+    // Mutter and its kin add these to their own environment as they start (budgie-wm in its main,
+    // libmutter as it opens its GDK display), while threads of theirs already run and read the
+    // environment: adding a name moves the environment's array, and a thread still reading the old
+    // one dies (budgie-wm, now and then under load, in a thread-pool thread, before it printed a
+    // word). Present from the start, each is only given its value again, in place; libmutter takes
+    // GDK_GL and NO_AT_BRIDGE away again itself once its display is open, as it would anyway.
+    if (kind == DesktopKind::Mutter || kind == DesktopKind::Budgie || kind == DesktopKind::Muffin)
+        environment_.insert(environment_.end(), { "GDK_GL=disable", "NO_AT_BRIDGE=1" });
+    if (kind == DesktopKind::Budgie)
+        environment_.push_back("NO_GAIL=1");
 
     if (recipe.sessionBus) {
-        const std::string socket = home_->Path("runtime/bus");
-        ChildSetup setup;
-        setup.command
-            = { "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket };
-        setup.environment = environment_;
-        setup.stdout_fd = setup.stderr_fd = log_.Fd();
-        bus_ = std::make_unique<ChildProcess>(setup);
-        if (!WaitUntil([&] { return std::filesystem::exists(socket) || bus_->Poll(); }) || bus_->Poll())
-            throw std::runtime_error("the session bus did not start; it printed:\n" + Log());
-        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket);
+        bus_ = std::make_unique<PrivateSessionBus>(home_->Path("runtime/bus"), environment_);
+        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->Address());
     }
 
     for (const auto& command : recipe.commands)
@@ -388,8 +375,14 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
     const bool whole = WaitUntil([&] { return recipe.whole(connection) || ended(); }, desktopPatience) && !ended()
         && recipe.whole(connection);
     XCloseDisplay(connection);
-    if (!whole)
-        throw std::runtime_error(Describe(kind) + " did not come up whole; it printed:\n" + Log());
+    if (!whole) {
+        std::ostringstream what;
+        what << Describe(kind) << " did not come up whole";
+        for (std::size_t i = 0; i < programs_.size(); ++i)
+            if (const auto status = programs_[i]->Poll())
+                what << "; " << recipe.commands[i].front() << " ended (" << *status << ")";
+        throw std::runtime_error(what.str() + "; it printed:\n" + Log());
+    }
 }
 
 void Desktop::Start(const std::vector<std::string>& command)
@@ -407,9 +400,10 @@ Desktop::~Desktop()
         kill((*program)->Pid(), SIGCONT); // in case a test left it stopped
         (*program)->Stop(SIGTERM);
     }
-    if (bus_)
-        bus_->Stop(SIGTERM);
+    bus_.reset();
 }
+
+std::string Desktop::Log() const { return log_.Contents() + (bus_ ? bus_->Log() : std::string()); }
 
 std::optional<pid_t> Desktop::CompositorPid() const
 {

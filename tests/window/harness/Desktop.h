@@ -6,6 +6,7 @@
 // announced itself, its compositor holds the compositing selection and its bar is up.
 
 #include "harness/ChildProcess.h"
+#include "harness/PrivateSessionBus.h"
 
 #include <sys/types.h>
 
@@ -66,7 +67,7 @@ public:
     // The process that composites the screen (the manager itself for most), or nullopt.
     [[nodiscard]] std::optional<pid_t> CompositorPid() const;
     // What its programs printed, for failure messages.
-    [[nodiscard]] std::string Log() const { return log_.Contents(); }
+    [[nodiscard]] std::string Log() const;
 
 private:
     class Home;
@@ -78,7 +79,7 @@ private:
     std::unique_ptr<Home> home_;
     std::vector<std::string> environment_;
     CaptureFile log_ { "desktop-log" };
-    std::unique_ptr<ChildProcess> bus_;
+    std::unique_ptr<PrivateSessionBus> bus_;
     std::vector<std::unique_ptr<ChildProcess>> programs_;
     int compositor_ = -1; // index in programs_
 };

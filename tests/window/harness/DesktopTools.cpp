@@ -1,5 +1,7 @@
 #include "harness/DesktopTools.h"
 
+#include "harness/XProperties.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -27,18 +29,7 @@ ChildSetup ToolSetup(const std::vector<std::string>& command, const std::string&
 
 Window WindowProperty(Display* display, Window window, Atom property)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    Window value = None;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data)
-            == Success
-        && data && format == 32 && count == 1)
-        value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return value;
+    return static_cast<Window>(Property32Item(display, window, property, XA_WINDOW).value_or(None));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "harness/NestedServer.h"
 
 #include "harness/DisplayFd.h"
+#include "harness/XProperties.h"
 
 #include <X11/Xlib.h>
 
@@ -17,17 +18,13 @@ constexpr const char* xephyrPath = "/usr/bin/Xephyr";
 // The nested server's window: the one top-level window on the host.
 Window OnlyWindow(Display* display)
 {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    const auto tree = QueryTree(display, DefaultRootWindow(display));
+    if (!tree)
         throw std::runtime_error("cannot list the host's windows");
-    const Window found = count == 1 ? children[0] : 0;
-    if (children)
-        XFree(children);
-    if (!found)
-        throw std::runtime_error("the host has " + std::to_string(count) + " windows, not the nested server's one");
-    return found;
+    if (tree->children.size() != 1)
+        throw std::runtime_error(
+            "the host has " + std::to_string(tree->children.size()) + " windows, not the nested server's one");
+    return tree->children[0];
 }
 
 } // namespace

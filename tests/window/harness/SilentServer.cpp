@@ -10,7 +10,7 @@
 
 namespace window_test {
 
-SilentServer::SilentServer(std::string path)
+SilentServer::SilentServer(std::string path, ClientFate fate)
     : path_(std::move(path))
 {
     socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -25,13 +25,16 @@ SilentServer::SilentServer(std::string path)
             close(socket_);
         throw std::runtime_error("cannot listen at " + path_);
     }
-    acceptor_ = std::thread([this] {
+    acceptor_ = std::thread([this, fate] {
         while (!stop_) {
             pollfd ready { socket_, POLLIN, 0 };
             if (poll(&ready, 1, 50) > 0) {
                 const int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client >= 0) {
-                    clients_.push_back(client);
+                    if (fate == ClientFate::hungUpOn)
+                        close(client);
+                    else
+                        clients_.push_back(client);
                     ++accepted_;
                 }
             }
@@ -49,12 +52,12 @@ SilentServer::~SilentServer()
     unlink(path_.c_str());
 }
 
-SilentXServer::SilentXServer()
+SilentXServer::SilentXServer(ClientFate fate)
     : unused_(std::make_unique<UnusedDisplay>())
 {
     display_ = unused_->Name();
     std::filesystem::create_directories("/tmp/.X11-unix");
-    server_ = std::make_unique<SilentServer>("/tmp/.X11-unix/X" + display_.substr(1));
+    server_ = std::make_unique<SilentServer>("/tmp/.X11-unix/X" + display_.substr(1), fate);
 }
 
 } // namespace window_test

@@ -1,6 +1,7 @@
 #pragma once
 // A display server that has frozen: a socket that listens and takes every client, and never says
-// a word to any of them (a compositor or X server stopped mid-way, a hung machine's socket).
+// a word to any of them (a compositor or X server stopped mid-way, a hung machine's socket); or
+// one that hangs up on each client at once.
 
 #include "harness/UnusedDisplay.h"
 
@@ -12,10 +13,13 @@
 
 namespace window_test {
 
+// What the server does with a client it took.
+enum class ClientFate { keptWaiting, hungUpOn };
+
 class SilentServer {
 public:
     // Listens at path (its folder must exist). Throws std::runtime_error if it cannot.
-    explicit SilentServer(std::string path);
+    explicit SilentServer(std::string path, ClientFate fate = ClientFate::keptWaiting);
     // Closes every client and removes the socket.
     ~SilentServer();
     SilentServer(const SilentServer&) = delete;
@@ -37,7 +41,7 @@ private:
 // A silent server where an X server for an unused display number would listen, and that name.
 class SilentXServer {
 public:
-    SilentXServer();
+    explicit SilentXServer(ClientFate fate = ClientFate::keptWaiting);
     [[nodiscard]] std::string DisplayName() const { return display_; }
     [[nodiscard]] int Accepted() const { return server_->Accepted(); }
 

@@ -9,9 +9,11 @@
 
 namespace window_test {
 
-TempFolder::TempFolder(const std::string& name)
+TempFolder::TempFolder(const std::string& name, const std::string& parent)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("displaytest-" + name + "-XXXXXX")).string();
+    const std::filesystem::path in
+        = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string pattern = (in / ("displaytest-" + name + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a folder " + pattern + ": " + std::strerror(errno));
     path_ = pattern;

@@ -8,8 +8,9 @@ namespace window_test {
 
 class TempFolder {
 public:
-    // Makes TMPDIR/displaytest-NAME-XXXXXX. Throws std::runtime_error if it cannot.
-    explicit TempFolder(const std::string& name);
+    // Makes PARENT/displaytest-NAME-XXXXXX, in TMPDIR unless a parent is given. Throws
+    // std::runtime_error if it cannot.
+    explicit TempFolder(const std::string& name, const std::string& parent = {});
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -1,5 +1,7 @@
 #include "harness/WindowControl.h"
 
+#include "harness/XProperties.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -16,10 +18,6 @@
 namespace window_test {
 
 namespace {
-
-struct FreeX {
-    void operator()(void* data) const { XFree(data); }
-};
 
 struct FreeResources {
     void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
@@ -111,17 +109,15 @@ namespace {
 void FindTitledBelow(
     Display* display, Window parent, const char* title, int levels, std::size_t wanted, std::vector<Window>& found)
 {
-    Window root = 0, parent_returned = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &parent_returned, &children, &count))
+    const auto tree = QueryTree(display, parent);
+    if (!tree)
         return;
-    std::unique_ptr<Window, FreeX> owned(children);
-    for (unsigned i = 0; i < count && found.size() < wanted; ++i)
+    const std::vector<Window>& children = tree->children;
+    for (std::size_t i = 0; i < children.size() && found.size() < wanted; ++i)
         if (IsTitled(display, children[i], title))
             found.push_back(children[i]);
     if (levels > 1)
-        for (unsigned i = 0; i < count && found.size() < wanted; ++i)
+        for (std::size_t i = 0; i < children.size() && found.size() < wanted; ++i)
             FindTitledBelow(display, children[i], title, levels - 1, wanted, found);
 }
 
@@ -180,15 +176,12 @@ bool DrawnThroughACompositor(XClient& client, Window window)
     const Window root = DefaultRootWindow(display);
     Window topLevel = window;
     for (;;) {
-        Window parent = 0, rootSeen = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, topLevel, &rootSeen, &parent, &children, &count))
+        const auto tree = QueryTree(display, topLevel);
+        if (!tree)
             return false;
-        XFree(children);
-        if (parent == root || parent == 0)
+        if (tree->parent == root || tree->parent == None)
             break;
-        topLevel = parent;
+        topLevel = tree->parent;
     }
     XSync(display, False);
     errorSeen = false;
@@ -223,37 +216,18 @@ bool HasFullScreenState(XClient& client, Window window)
 {
     Display* display = client.Raw();
     const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
-            &format, &count, &remaining, &data)
-        != Success)
-        return false;
-    std::unique_ptr<unsigned char, FreeX> owned(data);
-    if (!data || format != 32)
-        return false;
-    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-    return std::find(atoms, atoms + count, fullScreen) != atoms + count;
+    const auto atoms = Property32(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 64);
+    return atoms && std::find(atoms->begin(), atoms->end(), fullScreen) != atoms->end();
 }
 
 namespace {
 
 std::optional<long> CardinalProperty(Display* display, Window window, const char* name, Atom type)
 {
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actual, &format,
-            &count, &remaining, &data)
-        != Success)
+    const auto item = Property32Item(display, window, XInternAtom(display, name, False), type);
+    if (!item)
         return std::nullopt;
-    std::unique_ptr<unsigned char, FreeX> owned(data);
-    if (!data || format != 32 || count != 1)
-        return std::nullopt;
-    return *reinterpret_cast<const long*>(data);
+    return static_cast<long>(*item);
 }
 
 } // namespace

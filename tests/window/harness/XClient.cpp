@@ -1,5 +1,7 @@
 #include "harness/XClient.h"
 
+#include "harness/XProperties.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -35,10 +37,6 @@ Rgb Channel(unsigned long pixel, unsigned long mask)
 
 struct DestroyImage {
     void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
-struct FreeX {
-    void operator()(void* data) const { XFree(data); }
 };
 
 // The pixel value of colour in the visual described by the three masks.
@@ -271,20 +269,17 @@ bool XClient::PointerImageIsBlank()
 
 std::vector<TopLevelWindow> XClient::MappedTopLevelWindows()
 {
-    Window root_returned = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
     std::vector<TopLevelWindow> windows;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root_returned, &parent, &children, &count))
+    const auto tree = QueryTree(display_, DefaultRootWindow(display_));
+    if (!tree)
         return windows;
-    for (unsigned i = 0; i < count; ++i) {
+    for (const Window child : tree->children) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(display_, child, &attributes) || attributes.map_state != IsViewable)
             continue;
-        windows.push_back({ children[i], attributes.x, attributes.y, attributes.width, attributes.height,
+        windows.push_back({ child, attributes.x, attributes.y, attributes.width, attributes.height,
             attributes.border_width, attributes.override_redirect != False });
     }
-    XFree(children);
     return windows;
 }
 
