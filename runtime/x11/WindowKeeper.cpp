@@ -112,11 +112,18 @@ void WindowKeeper::FocusLeft(Clock::time_point now)
     focused_ = false;
     // Given to another window (a click on the other monitor): its keys are its own.
     ReleaseKeyboard();
+    if (!mapped_ || destroyed_ || focusCheckDue_)
+        return;
     // No manager gives this window the focus back (none runs, or the window is not one it
     // manages): it looks itself at once whether anyone took it (a key pressed meanwhile is
     // lost), and again a moment later while the focus is on its way.
-    if (!manager_.present && mapped_ && !destroyed_ && !focusCheckDue_)
+    if (!manager_.present)
         TakeFocusIfNobodyHasIt(now);
+    else
+        // A manager may name no window active before the focus has left this one, and then leave
+        // the focus with nobody (i3 as a monitor is defined anew: on its own window): looked at
+        // a moment later, once the manager's word on the active window is in.
+        focusCheckDue_ = now + focusCheckDelay;
 }
 
 void WindowKeeper::FocusFellBack() { TakeFocus(); }
@@ -264,7 +271,8 @@ void WindowKeeper::TakeFocusIfNobodyHasIt(Clock::time_point now)
     const WindowRequests::FocusSeen seen = requests_.ReadFocus();
     if (seen.someoneActive) {
         // The manager made another window active (Alt+Tab, a click): that one is not kept under
-        // this one; the above state comes back with the focus.
+        // this one; the above state comes back with the focus. Nothing more to look at.
+        focusCheckDue_.reset();
         if (manager_.present && aboveHeld_) {
             aboveHeld_ = false;
             requests_.AskToStayAbove(false);

@@ -372,6 +372,21 @@ TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
     EXPECT_EQ(requests.Take(), Requests { "focus" });
 }
 
+// i3, as a monitor is defined anew, names no window active while the window still has the focus,
+// then moves the focus to its own window and names none: the window takes the focus back.
+TEST_F(WindowKeeperTest, TakesBackAFocusTheManagerLeftWithNobody)
+{
+    ShownInPlace();
+    requests.focus = { .someoneActive = false, .heldByAWindow = true };
+    keeper.ActiveWindowChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "it still has the focus";
+    keeper.FocusLeft(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    requests.focus = { .someoneActive = false, .heldByAWindow = false };
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), Requests { "focus" });
+}
+
 TEST_F(WindowKeeperTest, LeavesTheFocusToAWindowTheManagerMadeActive)
 {
     ShownInPlace();
