@@ -57,7 +57,7 @@ pass_sanitize() {
     # it is dropped (the floods at a keyboard's fastest, and with the socket's reader stopped, run
     # here).
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'heavy|package|desktop' \
-        -E '^(Scales/(FractionalScaleTest|TouchOnKwinTest|KwinX11Test)|FractionalScaleChangeTest|IdleInhibitOnKwinTest|Outputs/WestonTest|BurstTest\.TakesEveryKeyOfAFloodAsFastAsSwayTakesThem$)'
+        -E '^(Scales/(FractionalScaleTest|TouchOnKwinTest|KwinX11Test)|FractionalScaleChangeTest|IdleInhibitOnKwinTest|Outputs/WestonTest|KwinBurstTest\.|BurstTest\.TakesEveryKeyOfAFloodAsFastAsSwayTakesThem$)'
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -R '^Desktop\.Openbox_'
 }
 

@@ -9,8 +9,10 @@
 
 #include "harness/ExpectedScreens.h"
 #include "harness/KeyboardDevice.h"
+#include "harness/KwinCompositor.h"
 #include "harness/Layouts.h"
 #include "harness/StoppedThread.h"
+#include "harness/TestUser.h"
 
 #include <linux/input-event-codes.h>
 
@@ -108,4 +110,25 @@ TEST(BurstTest, TakesEveryKeyOfAFloodAsFastAsSwayTakesThem)
 TEST(BurstTest, TakesEveryKeyOfAFloodWhileItsSocketReaderIsStopped)
 {
     FloodsSettle({ .floods = 5, .presses = 100, .pressEvery = std::nullopt, .stopReader = true });
+}
+
+// Floods on KWin (its virtual back end, keys through its fake input as fast as KWin takes them):
+// KWin too drops a client it cannot write to, with more room, as it writes many keys at once.
+TEST(KwinBurstTest, TakesEveryKeyOfAFloodAndSettlesOnTheScreenItsCountSays)
+{
+    const ScreenSize device { 1280, 800 };
+    KwinCompositor kwin(device, "1");
+    ProgramUnderTest program(AsTestUser({}), kwin.ProgramEnvironment());
+    long presses = 0;
+    ASSERT_TRUE(WaitUntil([&] { return !program.IsRunning() || ScreenAfter(presses, device)(kwin.Capture()); }));
+    for (long flooded = 0; flooded < 5; ++flooded) {
+        ASSERT_TRUE(kwin.Flood(KEY_SPACE, 1'000));
+        presses += 1'000;
+        const ScreenCheck check = ScreenAfter(presses, device);
+        ASSERT_TRUE(WaitUntil([&] { return !program.IsRunning() || check(kwin.Capture()); })) << program.Output();
+        ASSERT_TRUE(program.IsRunning()) << "after " << presses << " presses: " << program.Output();
+    }
+    ASSERT_TRUE(kwin.Tap(KEY_ESC));
+    EXPECT_TRUE(program.EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(program.Stderr(), "");
 }
