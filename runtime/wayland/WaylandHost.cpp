@@ -288,8 +288,9 @@ Event WaylandHost::WaitEventUntil(Clock::time_point deadline)
 
 bool WaylandHost::EventWaiting()
 {
-    // Whatever the reader has read is dispatched first, as long as it keeps finding more: input
-    // that gives no event (a key's release) may be followed at once by input that does.
+    // Whatever has come is read (here, or by the reader) and dispatched first, as long as more
+    // keeps coming: input that gives no event (a key's release) may be followed at once by input
+    // that does, and no frame is started while input waits unread in the socket.
     while (events_.empty() && ReadInput(false)) { }
     return !events_.empty();
 }
