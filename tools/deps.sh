@@ -15,7 +15,7 @@ fi
 build_packages=(cmake ninja-build g++ pkg-config libxkbcommon-dev
                 libwayland-dev wayland-protocols libdrm-dev libseat-dev libdbus-1-dev
                 libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev
-                libxcb-screensaver0-dev libxcb-xinput-dev)
+                libxcb-screensaver0-dev libxcb-xinput-dev libxcb-composite0-dev)
 deb_packages=("${build_packages[@]}" dpkg-dev file binutils appstream)
 packages=()
 for task in "$@"; do

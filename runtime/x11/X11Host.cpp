@@ -12,6 +12,7 @@
 #include "runtime/x11/X11Input.h"
 #include "runtime/x11/X11WindowManager.h"
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -157,8 +158,12 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
     keeper_
         = std::make_unique<WindowKeeper>(*requests_, startMonitor_, startMonitorIndex_, fullScreen, ManagerOfWindow());
 
+    placeSeen_ = place;
+    redrawAfterMove_.CompositorRuns(display_.compositor != Compositor::None);
     context_ = xcb_generate_id(connection_);
-    xcb_create_gc(connection_, context_, window_, 0, nullptr);
+    // No GraphicsExpose: a copy of the window onto itself (PutOnceMore) has all its pixels.
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection_, context_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     emptyCursor_ = EmptyCursor();
     screenSaverHold_.emplace(connection_, display_.screenSaverExtension);
 
@@ -250,9 +255,47 @@ void X11Host::PresentSolid(const Canvas& canvas, std::uint32_t pixel)
 void X11Host::FramePut()
 {
     keeper_->FramePut(WindowKeeper::Clock::now());
+    redrawAfterMove_.FramePut(RedrawAfterMove::Clock::now());
     screenSaverHold_->Take(); // the window is shown with its first frame
     if (xcb_flush(connection_) <= 0)
         throw RuntimeError("talking to the display", BrokenConnectionReason(xcb_connection_has_error(connection_)));
+}
+
+void X11Host::PutOnceMore()
+{
+    if (!window_ || destroyed_ || !frame_ || !Redirected())
+        return;
+    // The window onto itself: the same pixels, damage all over, and nothing sent again from here.
+    xcb_copy_area(connection_, window_, window_, context_, 0, 0, 0, 0, static_cast<std::uint16_t>(placeSeen_.width),
+        static_cast<std::uint16_t>(placeSeen_.height));
+    if (xcb_flush(connection_) <= 0)
+        throw RuntimeError("talking to the display", BrokenConnectionReason(xcb_connection_has_error(connection_)));
+}
+
+bool X11Host::Redirected()
+{
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
+    if (!composite || !composite->present)
+        return false;
+    if (!std::exchange(compositeVersionAsked_, true))
+        xcb_discard_reply(connection_, xcb_composite_query_version(connection_, 0, 2).sequence);
+    // Only a redirected window has a pixmap of its own to name.
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+    const auto named = xcb_composite_name_window_pixmap_checked(connection_, window_, pixmap);
+    if (inbox_->AwaitCheck(named))
+        return false;
+    xcb_free_pixmap(connection_, pixmap);
+    return true;
+}
+
+bool X11Host::PlaceChanged(const xcb_configure_notify_event_t& configure)
+{
+    const WindowPlace place { configure.x, configure.y, configure.width, configure.height };
+    if (place.x == placeSeen_.x && place.y == placeSeen_.y && place.width == placeSeen_.width
+        && place.height == placeSeen_.height)
+        return false;
+    placeSeen_ = place;
+    return true;
 }
 
 void X11Host::SetPointerVisible(bool visible)
@@ -305,6 +348,8 @@ Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
             return Event::Of(Event::Kind::CloseRequested);
         if (keeper_)
             keeper_->RunDueChecks(WindowKeeper::Clock::now());
+        if (redrawAfterMove_.TakeDueRepeat(RedrawAfterMove::Clock::now()))
+            PutOnceMore();
         EventOf event = inbox_->Next(0);
         if (!event) {
             (void)Keyboard(); // what the first frame did not wait for
@@ -312,6 +357,8 @@ Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
             if (deadline && now >= *deadline)
                 return Event::Of(Event::Kind::TimerDue);
             int due = keeper_ ? keeper_->MillisecondsToNextCheck(now) : -1;
+            if (const int repeat = redrawAfterMove_.MillisecondsToRepeat(now); repeat >= 0)
+                due = due < 0 ? repeat : std::min(due, repeat);
             if (deadline) {
                 const int left = PollTimeout(*deadline, now);
                 due = due < 0 ? left : std::min(due, left);
@@ -389,6 +436,8 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
             ReadMonitors();
         if (configure.window != window_)
             return std::nullopt;
+        if (PlaceChanged(configure))
+            redrawAfterMove_.Moved(RedrawAfterMove::Clock::now());
         const auto resized = ReplaceFrameForSize(configure.width, configure.height);
         keeper_->PlacementChanged(now);
         return resized;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Host.h"
+#include "runtime/x11/RedrawAfterMove.h"
 #include "runtime/x11/WindowKeeper.h"
 #include "runtime/x11/X11Display.h"
 #include "runtime/x11/X11Frame.h"
@@ -8,6 +9,7 @@
 #include "runtime/x11/X11Input.h"
 #include "runtime/x11/X11Keyboard.h"
 #include "runtime/x11/X11ScreenSaverHold.h"
+#include "runtime/x11/X11WindowManager.h"
 #include "runtime/x11/X11WindowRequests.h"
 
 #include <xcb/xcb.h>
@@ -56,6 +58,11 @@ private:
     void ApplyCursor();
     // After a frame is put: the first one maps the window, and it goes to the server now.
     void FramePut();
+    // The frame last put, once more where the compositor draws the window from its own pixmap.
+    void PutOnceMore();
+    [[nodiscard]] bool Redirected();
+    // A ConfigureNotify of the window: whether its place or size changed.
+    [[nodiscard]] bool PlaceChanged(const xcb_configure_notify_event_t& configure);
     // The keymap, loaded once the first frame is up or a key needs it.
     [[nodiscard]] X11Keyboard* Keyboard();
     // The next event; TimerDue once `deadline` has passed with none at hand.
@@ -86,6 +93,9 @@ private:
     xcb_gcontext_t context_ = 0;
     xcb_cursor_t emptyCursor_ = XCB_CURSOR_NONE;
     std::unique_ptr<X11Frame> frame_;
+    WindowPlace placeSeen_ {};        // as the server last told of it
+    RedrawAfterMove redrawAfterMove_; // mutter's lost redraw after a move
+    bool compositeVersionAsked_ = false;
     std::optional<X11ScreenSaverHold> screenSaverHold_; // from the first frame to the window's end
     std::optional<X11TouchScreens> touchScreens_;       // where touches come through XInput 2.2
     std::unique_ptr<X11Frame> replacedFrame_;           // valid until the form takes the new canvas
