@@ -1,6 +1,7 @@
 #include "harness/Desktop.h"
 
 #include "harness/DesktopTools.h"
+#include "harness/SessionProcesses.h"
 #include "harness/XClient.h"
 #include "harness/XProperties.h"
 
@@ -159,7 +160,8 @@ public:
             std::filesystem::create_directories(path_ / folder);
         chmod((path_ / "runtime").c_str(), 0700);
     }
-    ~Home()
+    ~Home() { Remove(); }
+    void Remove() const
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -330,8 +332,22 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
     , display_(display)
     , home_(std::make_unique<Home>())
 {
+    // The daemons its programs start stay where Stop finds them.
+    KeepOrphansOfDescendants();
+    try {
+        Bring();
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+void Desktop::Bring()
+{
     home_->Write("i3.config", i3Configuration);
     home_->Write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelSettings);
+    const DesktopKind kind = kind_;
+    const std::string& display = display_;
     const Recipe recipe = RecipeFor(kind, home_->Path());
 
     environment_ = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
@@ -394,13 +410,29 @@ void Desktop::Start(const std::vector<std::string>& command)
     programs_.push_back(std::make_unique<ChildProcess>(setup));
 }
 
-Desktop::~Desktop()
+Desktop::~Desktop() { Stop(); }
+
+std::string Desktop::Stop()
 {
+    if (stopped_)
+        return {};
+    stopped_ = true;
+    SessionMarks marks { {}, "HOME=" + home_->Path() };
     for (auto program = programs_.rbegin(); program != programs_.rend(); ++program) {
-        kill((*program)->Pid(), SIGCONT); // in case a test left it stopped
+        marks.groups.push_back((*program)->Pid()); // each leads a group of its own
+        kill((*program)->Pid(), SIGCONT);          // in case a test left it stopped
         (*program)->Stop(SIGTERM);
     }
     bus_.reset();
+    std::string left = EndSessionProcesses(marks);
+    home_->Remove();
+    // One that had left this process's descendants would still be somewhere, and one that had
+    // written into the home after the end would show there.
+    if (const std::string elsewhere = ProcessesStartedWith(marks.inherited); !elsewhere.empty())
+        left += (left.empty() ? "" : ", ") + elsewhere;
+    if (std::filesystem::exists(home_->Path()))
+        left += (left.empty() ? "" : ", ") + ("its home folder " + home_->Path());
+    return left;
 }
 
 std::string Desktop::Log() const { return log_.Contents() + (bus_ ? bus_->Log() : std::string()); }
