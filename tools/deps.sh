@@ -50,7 +50,7 @@ for task in "$@"; do
         desktops) packages+=(xvfb dbus-daemon openbox picom mutter kwin-x11 xfwm4 xfce4-panel xfconf i3-wm
                              awesome fluxbox icewm xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                              marco mate-settings-daemon-common metacity compiz-core compiz-plugins
-                             budgie-core enlightenment libeet-bin muffin cinnamon-settings-daemon wmctrl tint2 xmonad feh) ;;
+                             budgie-core enlightenment muffin cinnamon-settings-daemon wmctrl tint2 xmonad feh) ;;
         # mutter alone on Xvfb, for a release's root, which needs not every desktop (tools/test-release.sh).
         mutter)  packages+=(xvfb dbus-daemon mutter x11-xserver-utils wmctrl) ;;
         # What makes and enters another release's root (tools/debian-root.sh).
