@@ -10,7 +10,10 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -91,17 +94,6 @@ bool RedirectsTheRoot(Display* display)
         && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// The compositor has drawn over the root's own background (a wallpaper) at the top-left pixel.
-bool DrawnOverTheRoot(Display* display)
-{
-    XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
-    if (!pixel)
-        return false;
-    const bool drawn = (XGetPixel(pixel, 0, 0) & 0xFFFFFF) != bareRootColour;
-    XDestroyImage(pixel);
-    return drawn;
-}
-
 bool Named(Display* display, Window window, const char* name)
 {
     XClassHint hint {};
@@ -135,6 +127,58 @@ bool WindowShown(Display* display, Window parent, const char* name, int levels)
             return true;
     }
     return false;
+}
+
+// Enlightenment has drawn its wallpaper at the top-left pixel: neither the root's own background
+// nor the black it fades in from as it starts again.
+bool WallpaperShown(Display* display)
+{
+    XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (!pixel)
+        return false;
+    const unsigned long colour = XGetPixel(pixel, 0, 0) & 0xFFFFFF;
+    XDestroyImage(pixel);
+    return colour != bareRootColour && colour != 0;
+}
+
+// Debian's Enlightenment comes with acpid (it recommends it), whose socket it reads the lid and
+// power buttons from. Where the machine runs none, Enlightenment gets one of the session's own
+// (a socket that says nothing) at acpid's place, in a mount namespace of its own, its programs'
+// too: /run is a copy of the machine's, the same entries bound in, with the socket beside them.
+// Mounting takes root; elsewhere it runs without one.
+bool WithAcpiDaemon() { return geteuid() == 0; }
+constexpr const char* acpidSocket = "runtime/acpid.socket";
+constexpr const char* withAcpiDaemon = R"(home=$1; shift
+[ -e /run/acpid.socket ] && exec "$@"
+machine="$home/runtime/machine-run"
+mkdir "$machine" && mount --rbind /run "$machine" && mount -t tmpfs -o mode=0755 tmpfs /run || exit 1
+for entry in "$machine"/* "$machine"/.[!.]*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    place="/run/${entry##*/}"
+    [ -e "$place" ] && continue # mount's own /run/mount, made anew
+    if [ -L "$entry" ]; then cp -P "$entry" "$place"
+    elif [ -d "$entry" ]; then mkdir "$place" && mount --rbind "$entry" "$place"
+    else : > "$place" && mount --bind "$entry" "$place"
+    fi || exit 1
+done
+: > /run/acpid.socket && mount --bind "$home/runtime/acpid.socket" /run/acpid.socket || exit 1
+exec "$@"
+)";
+
+// A Unix socket listening at path, that takes connections and never answers.
+int ListenAt(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("cannot make a socket at " + path);
+    path.copy(address.sun_path, path.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+        close(fd);
+        throw std::runtime_error("cannot listen at " + path);
+    }
+    return fd;
 }
 
 struct Recipe {
@@ -286,15 +330,22 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
         return { { { "/usr/bin/compiz", "--replace" } }, 0, false, composited };
     case DesktopKind::Budgie:
         return { { { "/usr/bin/budgie-wm", "--replace" } }, 0, true, composited };
-    case DesktopKind::Enlightenment:
-        // enlightenment itself rather than its launcher, which would be the process stopped; the
-        // standard profile skips the first-start wizard.
-        return { { { "/usr/bin/enlightenment" } }, 0, true, [=](Display* display) {
-                    // On a machine without ACPI it first shows a dialog that says so; under load it
-                    // draws its first frame seconds after that.
-                    return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3)
-                        && DrawnOverTheRoot(display);
-                } };
+    case DesktopKind::Enlightenment: {
+        // enlightenment itself rather than its launcher, which would be the process stopped.
+        std::vector<std::string> command { "/usr/bin/enlightenment" };
+        if (!WithAcpiDaemon())
+            // On an ACPI machine without acpid it shows a dialog that says so, 5 s after its start:
+            // once that has taken the focus, no case has it taken away.
+            return { { command }, 0, true, [=](Display* display) {
+                        return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3)
+                            && WallpaperShown(display);
+                    } };
+        command.insert(command.begin(),
+            { "/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", withAcpiDaemon,
+                "with-acpid", home });
+        return { { command }, 0, true,
+            [=](Display* display) { return composited(display) && WallpaperShown(display); } };
+    }
     case DesktopKind::Muffin:
         return { { { "/usr/bin/muffin", "--replace" } }, 0, true, composited };
     case DesktopKind::XMonad:
@@ -357,8 +408,15 @@ void Desktop::Bring()
         { "DISPLAY=" + display, "HOME=" + home_->Path(), "XDG_CONFIG_HOME=" + home_->Path(".config"),
             "XDG_CACHE_HOME=" + home_->Path(".cache"), "XDG_DATA_HOME=" + home_->Path(".local/share"),
             "XDG_RUNTIME_DIR=" + home_->Path("runtime"), "XDG_SESSION_TYPE=x11" });
-    if (kind == DesktopKind::Enlightenment)
-        environment_.insert(environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard" });
+    if (kind == DesktopKind::Enlightenment) {
+        // The standard profile skips the first-start wizard. Enlightenment starts as it starts again
+        // in a running session (after a change of its modules, or its Restart): its splash, which
+        // covers the screen for 3.3 s after every log-in, is left out, and it fades in from black.
+        environment_.insert(
+            environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard", "E_RESTART=1" });
+        if (WithAcpiDaemon())
+            acpid_ = ListenAt(home_->Path(acpidSocket));
+    }
     // Mutter and its kin add these to their own environment as they start (budgie-wm in its main,
     // libmutter as it opens its GDK display), while threads of theirs already run and read the
     // environment: adding a name moves the environment's array, and a thread still reading the old
@@ -425,6 +483,9 @@ std::string Desktop::Stop()
     }
     bus_.reset();
     std::string left = EndSessionProcesses(marks);
+    if (acpid_ >= 0)
+        close(acpid_);
+    acpid_ = -1;
     home_->Remove();
     // One that had left this process's descendants would still be somewhere, and one that had
     // written into the home after the end would show there.

@@ -90,6 +90,7 @@ private:
     std::unique_ptr<PrivateSessionBus> bus_;
     std::vector<std::unique_ptr<ChildProcess>> programs_;
     int compositor_ = -1; // index in programs_
+    int acpid_ = -1;      // the socket of the session's acpid, where it has one of its own
     bool stopped_ = false;
 };
 
