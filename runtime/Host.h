@@ -56,9 +56,11 @@ public:
     // with a limit: by default the deadline is not kept.
     [[nodiscard]] virtual Event WaitEventUntil(Clock::time_point /*deadline*/) { return WaitEvent(); }
     // Whether WaitEvent has another event at hand without blocking: one it will return, not
-    // merely input it will read and drop. The runtime presents once none is left, so that a
-    // burst of input costs one frame and not one an event. A host that cannot tell cheaply
-    // answers false: every event is then presented as it comes.
+    // merely input it will read and drop. Input that has come but is not read yet counts: a host
+    // that can reads it to answer, so that no frame is started while input waits unread. The
+    // runtime presents once none is left, so that a burst of input costs one frame and not one an
+    // event. A host that cannot tell cheaply answers false: every event is then presented as it
+    // comes.
     [[nodiscard]] virtual bool EventWaiting() { return false; }
 };
 

@@ -7,9 +7,9 @@
 #   sanitize  built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize): the
 #             unit and fuzz-corpus tests, the program on bare Xvfb and under openbox, on sway, and
 #             with the session bus; not the console's machines, GNOME Shell, KWin, Weston, the
-#             other X11 desktops, the floods of input on sway, the 100,000-event bursts or the
-#             package tests, which only repeat the same paths of the program at a greater cost
-#             and run in the first pass
+#             other X11 desktops, the floods of input on sway sent as fast as sway takes them,
+#             the 100,000-event bursts or the package tests, which only repeat the same paths of
+#             the program at a greater cost and run in the first pass
 #   debian13  in a Debian 13 root made with debootstrap and kept under /var/cache (as root, or
 #             through sudo): built with GCC and with clang; the unit and fuzz-corpus tests, the
 #             package and Debian 13's checkers of it, and the program on Debian 13's sway, GNOME
@@ -51,11 +51,13 @@ pass_sanitize() {
     cmake --build build-sanitize
     # What the sanitizers watch is the program's own code: every host on its lighter servers. The
     # compositors and managers that only repeat a host's paths at a greater cost (KWin, Weston,
-    # the X11 desktops but openbox) are the first pass's; so are sway's floods of input, where sway
-    # drops a client it cannot write to for a few milliseconds, and on two cores the sanitizers'
-    # slowness, not the program, decides whether it is dropped.
+    # the X11 desktops but openbox) are the first pass's; so is sway's flood of input as fast as
+    # sway takes it, far faster than any keyboard, where sway drops a client that has not read for
+    # a millisecond or two, and on two loaded cores the machine, not the program, decides whether
+    # it is dropped (the floods at a keyboard's fastest, and with the socket's reader stopped, run
+    # here).
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'heavy|package|desktop' \
-        -E '^(Scales/(FractionalScaleTest|TouchOnKwinTest|KwinX11Test)|FractionalScaleChangeTest|IdleInhibitOnKwinTest|Outputs/WestonTest|BurstTest\.)'
+        -E '^(Scales/(FractionalScaleTest|TouchOnKwinTest|KwinX11Test)|FractionalScaleChangeTest|IdleInhibitOnKwinTest|Outputs/WestonTest|KwinBurstTest\.|BurstTest\.TakesEveryKeyOfAFloodAsFastAsSwayTakesThem$)'
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -R '^Desktop\.Openbox_'
 }
 

@@ -113,36 +113,40 @@ void SocketReader::TakeWake()
 
 void SocketReader::Wake() { Signal(wakeFd_); }
 
+bool SocketReader::ReadWaiting()
+{
+    // Nothing is ever queued on this queue, so this only fails on a failed connection. With
+    // nothing to read, the read returns at once.
+    if (wl_display_prepare_read_queue(display_, ownQueue_) != 0)
+        return false;
+    return wl_display_read_events(display_) == 0;
+}
+
 void SocketReader::Read()
 {
+    // Named for whoever looks at the program's threads (top, a test that starves it).
+    (void)pthread_setname_np(pthread_self(), "wayland-reader");
     AskForShortSlices();
     for (;;) {
-        // Nothing is ever queued on this queue, so this only fails on a failed connection.
-        if (wl_display_prepare_read_queue(display_, ownQueue_) != 0)
-            break;
+        // The socket is watched without a read prepared, so that the program's own thread can
+        // read it too (libwayland lets a read prepared on one thread wait for every other's).
         pollfd watched[] = {
             { wl_display_get_fd(display_), POLLIN, 0 },
             { stopFd_, POLLIN, 0 },
         };
         if (poll(watched, std::size(watched), -1) < 0) {
-            const int error = errno;
-            wl_display_cancel_read(display_);
-            if (error == EINTR)
+            if (errno == EINTR)
                 continue;
-            failure_ = error;
+            failure_ = errno;
             break;
         }
-        if (watched[1].revents & POLLIN) {
-            wl_display_cancel_read(display_);
+        if (watched[1].revents & POLLIN)
             return;
-        }
-        if (!(watched[0].revents & (POLLIN | POLLERR | POLLHUP))) {
-            wl_display_cancel_read(display_);
+        if (!(watched[0].revents & (POLLIN | POLLERR | POLLHUP)))
             continue;
-        }
         // A closed connection fails here and leaves its error with the display, which the
         // dispatching thread reports.
-        const bool read = wl_display_read_events(display_) == 0;
+        const bool read = ReadWaiting();
         Wake();
         if (!read)
             return;

@@ -220,12 +220,22 @@ void WaylandHost::Present()
 {
     if (window_)
         window_->Present();
+    ReadAfterPresent();
 }
 
 void WaylandHost::PresentSolid(const Canvas&, std::uint32_t pixel)
 {
     if (window_)
         window_->PresentSolid(pixel);
+    ReadAfterPresent();
+}
+
+void WaylandHost::ReadAfterPresent()
+{
+    // A frame drawn may have kept this thread busy for milliseconds: what came meanwhile is read
+    // now (and dispatched with the next event), not left to the reader alone.
+    if (reader_)
+        (void)reader_->ReadWaiting();
 }
 
 float WaylandHost::TwipsPerPixel() const { return window_ ? window_->TwipsPerPixel() : defaultTwipsPerPixel; }
@@ -278,8 +288,9 @@ Event WaylandHost::WaitEventUntil(Clock::time_point deadline)
 
 bool WaylandHost::EventWaiting()
 {
-    // Whatever the reader has read is dispatched first, as long as it keeps finding more: input
-    // that gives no event (a key's release) may be followed at once by input that does.
+    // Whatever has come is read (here, or by the reader) and dispatched first, as long as more
+    // keeps coming: input that gives no event (a key's release) may be followed at once by input
+    // that does, and no frame is started while input waits unread in the socket.
     while (events_.empty() && ReadInput(false)) { }
     return !events_.empty();
 }
@@ -320,12 +331,14 @@ bool WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadlin
             seat->CompileKeymap();
     }
     repeat_->Arm();
+    const int connection = wl_display_get_fd(display_);
     pollfd watched[] = {
         { reader_->WakeFd(), POLLIN, 0 },
         { ExitSignalFd(), POLLIN, 0 },
         { repeat_->Fd(), POLLIN, 0 },
-        // The socket itself is only watched here for room to write the rest.
-        { writeLeft ? wl_display_get_fd(display_) : -1, POLLOUT, 0 },
+        // The socket is read here as well as on the reader's thread: whichever runs first takes
+        // what came (and the rest of a request is written once there is room).
+        { connection, static_cast<short>(POLLIN | (writeLeft ? POLLOUT : 0)), 0 },
     };
     const int ready = poll(watched, std::size(watched), !block ? 0 : deadline ? PollTimeout(*deadline) : -1);
     if (ready < 0) {
@@ -333,7 +346,9 @@ bool WaylandHost::ReadInput(bool block, std::optional<Clock::time_point> deadlin
             return true;
         throw RuntimeError(waiting, ErrnoText(errno));
     }
-    if (watched[0].revents & POLLIN)
+    if (watched[3].revents & (POLLIN | POLLERR | POLLHUP))
+        (void)reader_->ReadWaiting(); // a failed connection is reported by the dispatch below
+    if (watched[0].revents & POLLIN || watched[3].revents & (POLLIN | POLLERR | POLLHUP))
         DispatchWhatWasRead(waiting);
     if ((watched[1].revents & POLLIN) && TakeExitSignals())
         Deliver(Event::Of(Event::Kind::CloseRequested));

@@ -66,7 +66,9 @@ private:
     // `block` (until `deadline` at the latest, when there is one), otherwise takes only what is
     // there already. Whether anything was there.
     bool ReadInput(bool block, std::optional<Clock::time_point> deadline = std::nullopt);
-    // Runs the handlers of every event the reader has read so far.
+    // Reads on this thread what came while a frame was made.
+    void ReadAfterPresent();
+    // Runs the handlers of every event read so far.
     void DispatchWhatWasRead(const char* operation);
 
     friend class Sink;

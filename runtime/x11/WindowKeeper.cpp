@@ -112,10 +112,12 @@ void WindowKeeper::FocusLeft(Clock::time_point now)
     focused_ = false;
     // Given to another window (a click on the other monitor): its keys are its own.
     ReleaseKeyboard();
-    // No manager gives this window the focus back (none runs, or the window is not one it
-    // manages): it looks itself at once whether anyone took it (a key pressed meanwhile is
-    // lost), and again a moment later while the focus is on its way.
-    if (!manager_.present && mapped_ && !destroyed_ && !focusCheckDue_)
+    // It looks at once whether anyone took it (a key pressed meanwhile would be lost), and again
+    // a moment later while the focus is on its way. No manager gives this window the focus back
+    // where none runs or the window is not one it manages; and a manager may name no window
+    // active before the focus has left this one, then leave the focus with nobody (i3 as a
+    // monitor is defined anew: on its own window).
+    if (mapped_ && !destroyed_ && !focusCheckDue_)
         TakeFocusIfNobodyHasIt(now);
 }
 
@@ -262,9 +264,12 @@ void WindowKeeper::TakeFocusIfNobodyHasIt(Clock::time_point now)
     // The manager names no active window while the focus passes from one window to another,
     // too: only a focus that nobody holds is taken, or two such programs would take it in turn.
     const WindowRequests::FocusSeen seen = requests_.ReadFocus();
-    if (seen.someoneActive) {
+    // Still named active, by a manager that has not taken in the focus's going yet: looked at
+    // again below while the focus is on a window.
+    if (seen.someoneActive && !seen.thisWindowActive) {
         // The manager made another window active (Alt+Tab, a click): that one is not kept under
-        // this one; the above state comes back with the focus.
+        // this one; the above state comes back with the focus. Nothing more to look at.
+        focusCheckDue_.reset();
         if (manager_.present && aboveHeld_) {
             aboveHeld_ = false;
             requests_.AskToStayAbove(false);

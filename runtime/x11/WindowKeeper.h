@@ -29,8 +29,9 @@ public:
     [[nodiscard]] virtual bool IsPanel(std::uint32_t window) = 0;
 
     struct FocusSeen {
-        bool someoneActive = false; // the manager names an active window
-        bool heldByAWindow = false; // the focus is on a window, not the root, nobody or the manager's own
+        bool someoneActive = false;    // the manager names an active window
+        bool thisWindowActive = false; // and it is this one
+        bool heldByAWindow = false;    // the focus is on a window, not the root, nobody or the manager's own
     };
     [[nodiscard]] virtual FocusSeen ReadFocus() = 0;
 

@@ -51,6 +51,7 @@ WindowRequests::FocusSeen X11WindowRequests::ReadFocus()
     if (named != XCB_WINDOW_NONE) {
         const auto attributes = xcb_get_window_attributes(connection_, named);
         seen.someoneActive = inbox_.Await<xcb_get_window_attributes_reply_t>(attributes.sequence) != nullptr;
+        seen.thisWindowActive = seen.someoneActive && named == window_;
     }
     if (focusReply) {
         const xcb_window_t holder = focusReply->focus;

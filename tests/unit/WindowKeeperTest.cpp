@@ -357,9 +357,9 @@ TEST_F(WindowKeeperOnXwaylandTest, TakesTheCompositorsFullScreenOverMoreThanTheM
 TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
 {
     ShownInPlace();
-    keeper.FocusLeft(now);
     // Another window has the focus, and the manager names none active: on its way somewhere.
     requests.focus = { .someoneActive = false, .heldByAWindow = true };
+    keeper.FocusLeft(now);
     keeper.ActiveWindowChanged(now);
     EXPECT_EQ(requests.Take(), Requests {});
     ASSERT_GE(keeper.MillisecondsToNextCheck(now), 0) << "no second look";
@@ -372,11 +372,38 @@ TEST_F(WindowKeeperTest, LooksAgainAtAFocusThatPassesToAnotherWindow)
     EXPECT_EQ(requests.Take(), Requests { "focus" });
 }
 
+// i3, as a monitor is defined anew, names no window active while the window still has the focus,
+// then moves the focus to its own window and names none: the window takes the focus back.
+TEST_F(WindowKeeperTest, TakesBackAFocusTheManagerLeftWithNobody)
+{
+    ShownInPlace();
+    requests.focus = { .someoneActive = false, .heldByAWindow = true };
+    keeper.ActiveWindowChanged(now);
+    EXPECT_EQ(requests.Take(), Requests {}) << "it still has the focus";
+    requests.focus = { .someoneActive = false, .heldByAWindow = false };
+    keeper.FocusLeft(now);
+    EXPECT_EQ(requests.Take(), Requests { "focus" }) << "taken back at once";
+}
+
+// Alt+Tab: the focus is on the other window before the manager names it active.
+TEST_F(WindowKeeperTest, LooksAgainWhileTheManagerStillNamesItActive)
+{
+    ShownInPlace();
+    requests.focus = { .someoneActive = true, .thisWindowActive = true, .heldByAWindow = true };
+    keeper.FocusLeft(now);
+    EXPECT_EQ(requests.Take(), Requests {});
+    ASSERT_GE(keeper.MillisecondsToNextCheck(now), 0) << "no second look";
+    requests.focus = { .someoneActive = true, .heldByAWindow = true };
+    RunNextCheck();
+    EXPECT_EQ(requests.Take(), Requests {});
+    EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
+}
+
 TEST_F(WindowKeeperTest, LeavesTheFocusToAWindowTheManagerMadeActive)
 {
     ShownInPlace();
-    keeper.FocusLeft(now);
     requests.focus = { .someoneActive = true, .heldByAWindow = true };
+    keeper.FocusLeft(now);
     keeper.ActiveWindowChanged(now);
     EXPECT_EQ(requests.Take(), Requests {});
     EXPECT_EQ(keeper.MillisecondsToNextCheck(now), -1);
@@ -407,8 +434,8 @@ TEST_F(WindowKeeperBesideAPanelOnTop, AsksToStayAboveWhileItHasTheFocus)
     keeper.WindowMapped(now);
     keeper.FocusCame(now);
     EXPECT_EQ(requests.Take(), (Requests { "map", "focus", "above" }));
-    keeper.FocusLeft(now);
     requests.focus = { .someoneActive = true, .heldByAWindow = true };
+    keeper.FocusLeft(now);
     keeper.ActiveWindowChanged(now);
     EXPECT_EQ(requests.Take(), Requests { "not-above" }) << "kept over the window made active";
     keeper.FocusCame(now);
@@ -436,6 +463,7 @@ TEST_F(WindowKeeperTest, TakesTheFocusWhenItFallsBackOrOnAClick)
     ShownInPlace();
     keeper.ButtonPressed();
     EXPECT_EQ(requests.Take(), Requests {}) << "a click on a focused window";
+    requests.focus = { .someoneActive = true, .heldByAWindow = true };
     keeper.FocusLeft(now);
     keeper.ButtonPressed();
     EXPECT_EQ(requests.Take(), Requests { "focus" });

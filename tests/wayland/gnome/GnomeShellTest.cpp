@@ -97,6 +97,26 @@ void StepsTwiceRoundTheRing(GnomeShell& shell, const GnomeCase& c)
     EXPECT_EQ(run.program->Stdout(), "");
 }
 
+// Floods of 1,000 Space presses from the shell's virtual keyboard, each as fast as the shell takes
+// them: each settles on the screen its count says (mutter too drops a client it cannot write to).
+void TakesEveryKeyOfAFlood(GnomeShell& shell, const GnomeCase& c)
+{
+    ASSERT_TRUE(shell.UseMonitor(c.monitor));
+    const ScreenSize logical { static_cast<int>(c.device.width / c.monitor.scale),
+        static_cast<int>(c.device.height / c.monitor.scale) };
+    ProgramOnGnome run(shell, logical);
+    ASSERT_TRUE(run.WaitForScreen(ScreenAfter(0, c.device))) << "at start";
+    long presses = 0;
+    for (long flooded = 0; flooded < 5; ++flooded) {
+        ASSERT_TRUE(shell.Flood("space", 1'000));
+        presses += 1'000;
+        ASSERT_TRUE(run.WaitForScreen(ScreenAfter(presses, c.device))) << "after " << presses << " presses";
+    }
+    ASSERT_TRUE(shell.Tap("Escape"));
+    EXPECT_TRUE(run.program->EndsWith(ExitStatus::Code(0)));
+    EXPECT_EQ(run.program->Stderr(), "");
+}
+
 // Passes if the screen passes check all through the quiet period.
 testing::AssertionResult KeepsScreen(GnomeShell& shell, ProgramUnderTest& program, const ScreenCheck& check)
 {
@@ -268,6 +288,8 @@ TEST_P(GnomeShellRingTest, StepsTwiceRoundTheRingExactOnEveryDevicePixel)
 }
 
 TEST_P(GnomeShellRingTest, ATapAdvancesADragDoesNothingAHoldEnds) { TapsHoldsAndDrags(*shell, GetParam()); }
+
+TEST_P(GnomeShellRingTest, TakesEveryKeyOfAFlood) { TakesEveryKeyOfAFlood(*shell, GetParam()); }
 
 TEST_P(GnomeShellRingTest, TakesTheKeyboardInEveryStartOnXwayland)
 {

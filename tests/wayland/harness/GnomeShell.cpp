@@ -361,6 +361,14 @@ testing::AssertionResult GnomeShell::Tap(const std::string& keyName)
         + ", Clutter.KeyState.RELEASED);");
 }
 
+testing::AssertionResult GnomeShell::Flood(const std::string& keyName, long times)
+{
+    return Input("for (let i = 0; i < " + std::to_string(times)
+        + "; ++i) { testKeyboard.notify_keyval(now + 2 * i, Clutter.KEY_" + keyName
+        + ", Clutter.KeyState.PRESSED); testKeyboard.notify_keyval(now + 2 * i + 1, Clutter.KEY_" + keyName
+        + ", Clutter.KeyState.RELEASED); }");
+}
+
 testing::AssertionResult GnomeShell::PointAt(int x, int y)
 {
     return Input("testPointer.notify_absolute_motion(now, " + std::to_string(x) + ", " + std::to_string(y) + ");");

@@ -67,6 +67,8 @@ public:
     [[nodiscard]] window_test::ScreenImage Capture();
     // Presses and releases a key by its Clutter key symbol's name ("space", "Escape").
     testing::AssertionResult Tap(const std::string& keyName);
+    // Presses and releases it `times` times at once, as fast as the shell takes them.
+    testing::AssertionResult Flood(const std::string& keyName, long times);
     // Moves the pointer to (x, y) of the stage, in logical units.
     testing::AssertionResult PointAt(int x, int y);
     // Presses and releases the pointer's first or third button.

@@ -123,6 +123,12 @@ testing::AssertionResult KwinCompositor::RunTool(const std::vector<std::string>&
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult KwinCompositor::Flood(int keyCode, long times)
+{
+    CaptureFile ignored("kwin-tool-output");
+    return RunTool({ "key", std::to_string(keyCode), std::to_string(times) }, ignored.Fd());
+}
+
 testing::AssertionResult KwinCompositor::Tap(int keyCode)
 {
     CaptureFile ignored("kwin-tool-output");

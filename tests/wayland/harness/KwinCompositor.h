@@ -46,6 +46,8 @@ public:
     [[nodiscard]] window_test::ScreenImage Capture();
     // Presses and releases a key (a Linux key code: KEY_SPACE, KEY_ESC) on KWin's keyboard.
     testing::AssertionResult Tap(int keyCode);
+    // Presses and releases it `times` times, as fast as KWin takes them.
+    testing::AssertionResult Flood(int keyCode, long times);
     // A line to KWin's touch screen (fake input), as the kwin tool's "touch" verb reads them:
     // "down ID X Y", "motion ID X Y" in logical units, "up ID", "cancel". Passes once KWin has it.
     // The fingers stay down from one call to the next, until the compositor is stopped.

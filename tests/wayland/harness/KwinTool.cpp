@@ -4,7 +4,8 @@
 //   kwin-tool screenshot   the active output in its device pixels, through KWin's ScreenShot2
 //                          D-Bus interface, on stdout as "WIDTH HEIGHT\n" and then one 0xRRGGBB
 //                          word a pixel, row by row
-//   kwin-tool key CODE     presses and releases the key (a Linux key code) through fake input
+//   kwin-tool key CODE [TIMES]  presses and releases the key (a Linux key code) through fake
+//                          input, TIMES times (1) as fast as KWin takes them
 //   kwin-tool scale VALUE  sets the output's scale ("1.25") through KWin's output management, as
 //                          the desktop's display settings do, and returns once KWin applied it
 //   kwin-tool touch FD     a touch screen through fake input, driven by lines read from the
@@ -17,10 +18,12 @@
 #include "kde-output-management-v2-client.h"
 
 #include <dbus/dbus.h>
+#include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -184,11 +187,19 @@ int WithFakeInput(const char* reason, const std::function<int(wl_display*)>& use
     return status;
 }
 
-int Key(std::uint32_t code)
+int Key(std::uint32_t code, long times)
 {
     return WithFakeInput("typing keys", [&](wl_display* display) {
-        org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 1);
-        org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 0);
+        for (long i = 0; i < times; ++i) {
+            org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 1);
+            org_kde_kwin_fake_input_keyboard_key(fakeInput, code, 0);
+            // Each press goes as soon as KWin takes it: a flood, none lost on the way.
+            while (wl_display_flush(display) < 0) {
+                pollfd writable { wl_display_get_fd(display), POLLOUT, 0 };
+                if (errno != EAGAIN || (poll(&writable, 1, -1) < 0 && errno != EINTR))
+                    return Fail("KWin dropped the connection");
+            }
+        }
         return wl_display_roundtrip(display) >= 0 ? 0 : Fail("KWin dropped the connection");
     });
 }
@@ -270,11 +281,11 @@ int main(int argc, char** argv)
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "screenshot" && argc == 2)
         return Screenshot();
-    if (verb == "key" && argc == 3)
-        return Key(static_cast<std::uint32_t>(std::stoul(argv[2])));
+    if (verb == "key" && (argc == 3 || argc == 4))
+        return Key(static_cast<std::uint32_t>(std::stoul(argv[2])), argc == 4 ? std::stol(argv[3]) : 1);
     if (verb == "scale" && argc == 3)
         return Scale(std::stod(argv[2]));
     if (verb == "touch" && argc == 3)
         return Touch(std::stoi(argv[2]));
-    return Fail("usage: kwin-tool screenshot | key CODE | scale VALUE | touch FD");
+    return Fail("usage: kwin-tool screenshot | key CODE [TIMES] | scale VALUE | touch FD");
 }
