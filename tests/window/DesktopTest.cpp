@@ -201,14 +201,34 @@ struct Session {
     std::unique_ptr<Desktop> desktop;
 };
 
+std::unique_ptr<Session> sharedSession;
+
+// Ends the shared session: a desktop that leaves a process of its session running, or its
+// folder, fails.
+void EndSharedSession()
+{
+    if (!sharedSession)
+        return;
+    const std::string desktop = Describe(sharedSession->desktop->Kind());
+    const std::string left = sharedSession->desktop->Stop();
+    sharedSession.reset();
+    EXPECT_EQ(left, "") << desktop << " left this behind once stopped";
+}
+
+class SharedSessionEnd : public testing::Environment {
+public:
+    void TearDown() override { EndSharedSession(); }
+};
+const auto* const sharedSessionEnd = testing::AddGlobalTestEnvironment(new SharedSessionEnd);
+
 // A desktop that did not come up fails every case at once, without being started again.
 Session& SessionFor(const DesktopCase& c)
 {
-    static std::unique_ptr<Session> session;
+    std::unique_ptr<Session>& session = sharedSession;
     static std::optional<DesktopCase> current;
     static std::string failure;
     if (current != c) {
-        session.reset();
+        EndSharedSession();
         current = c;
         failure.clear();
         try {

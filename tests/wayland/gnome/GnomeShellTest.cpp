@@ -35,6 +35,12 @@ struct GnomeCase {
     friend void PrintTo(const GnomeCase& c, std::ostream* out) { *out << c.name; }
 };
 
+// The case's monitor in the shell's logical pixels, where the pointer is placed.
+ScreenSize LogicalSize(const GnomeCase& c)
+{
+    return { static_cast<int>(c.device.width / c.monitor.scale), static_cast<int>(c.device.height / c.monitor.scale) };
+}
+
 // Starts the program on the shell with the pointer over the middle of the stage.
 class ProgramOnGnome {
 public:
@@ -80,9 +86,7 @@ private:
 void StepsTwiceRoundTheRing(GnomeShell& shell, const GnomeCase& c)
 {
     ASSERT_TRUE(shell.UseMonitor(c.monitor));
-    const ScreenSize logical { static_cast<int>(c.device.width / c.monitor.scale),
-        static_cast<int>(c.device.height / c.monitor.scale) };
-    ProgramOnGnome run(shell, logical);
+    ProgramOnGnome run(shell, LogicalSize(c));
     ASSERT_TRUE(run.WaitForScreen(ScreenAfter(0, c.device))) << "at start";
     for (long advances = 1; advances <= 2L * model::ringLength; ++advances) {
         if (advances % 2 == 1)
@@ -102,9 +106,7 @@ void StepsTwiceRoundTheRing(GnomeShell& shell, const GnomeCase& c)
 void TakesEveryKeyOfAFlood(GnomeShell& shell, const GnomeCase& c)
 {
     ASSERT_TRUE(shell.UseMonitor(c.monitor));
-    const ScreenSize logical { static_cast<int>(c.device.width / c.monitor.scale),
-        static_cast<int>(c.device.height / c.monitor.scale) };
-    ProgramOnGnome run(shell, logical);
+    ProgramOnGnome run(shell, LogicalSize(c));
     ASSERT_TRUE(run.WaitForScreen(ScreenAfter(0, c.device))) << "at start";
     long presses = 0;
     for (long flooded = 0; flooded < 5; ++flooded) {

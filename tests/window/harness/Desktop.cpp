@@ -1,6 +1,7 @@
 #include "harness/Desktop.h"
 
 #include "harness/DesktopTools.h"
+#include "harness/SessionProcesses.h"
 #include "harness/XClient.h"
 #include "harness/XProperties.h"
 
@@ -9,7 +10,10 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -90,17 +94,6 @@ bool RedirectsTheRoot(Display* display)
         && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// The compositor has drawn over the root's own background (a wallpaper) at the top-left pixel.
-bool DrawnOverTheRoot(Display* display)
-{
-    XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
-    if (!pixel)
-        return false;
-    const bool drawn = (XGetPixel(pixel, 0, 0) & 0xFFFFFF) != bareRootColour;
-    XDestroyImage(pixel);
-    return drawn;
-}
-
 bool Named(Display* display, Window window, const char* name)
 {
     XClassHint hint {};
@@ -136,6 +129,58 @@ bool WindowShown(Display* display, Window parent, const char* name, int levels)
     return false;
 }
 
+// Enlightenment has drawn its wallpaper at the top-left pixel: neither the root's own background
+// nor the black it fades in from as it starts again.
+bool WallpaperShown(Display* display)
+{
+    XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (!pixel)
+        return false;
+    const unsigned long colour = XGetPixel(pixel, 0, 0) & 0xFFFFFF;
+    XDestroyImage(pixel);
+    return colour != bareRootColour && colour != 0;
+}
+
+// Debian's Enlightenment comes with acpid (it recommends it), whose socket it reads the lid and
+// power buttons from. Where the machine runs none, Enlightenment gets one of the session's own
+// (a socket that says nothing) at acpid's place, in a mount namespace of its own, its programs'
+// too: /run is a copy of the machine's, the same entries bound in, with the socket beside them.
+// Mounting takes root; elsewhere it runs without one.
+bool WithAcpiDaemon() { return geteuid() == 0; }
+constexpr const char* acpidSocket = "runtime/acpid.socket";
+constexpr const char* withAcpiDaemon = R"(home=$1; shift
+[ -e /run/acpid.socket ] && exec "$@"
+machine="$home/runtime/machine-run"
+mkdir "$machine" && mount --rbind /run "$machine" && mount -t tmpfs -o mode=0755 tmpfs /run || exit 1
+for entry in "$machine"/* "$machine"/.[!.]*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    place="/run/${entry##*/}"
+    [ -e "$place" ] && continue # mount's own /run/mount, made anew
+    if [ -L "$entry" ]; then cp -P "$entry" "$place"
+    elif [ -d "$entry" ]; then mkdir "$place" && mount --rbind "$entry" "$place"
+    else : > "$place" && mount --bind "$entry" "$place"
+    fi || exit 1
+done
+: > /run/acpid.socket && mount --bind "$home/runtime/acpid.socket" /run/acpid.socket || exit 1
+exec "$@"
+)";
+
+// A Unix socket listening at path, that takes connections and never answers.
+int ListenAt(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("cannot make a socket at " + path);
+    path.copy(address.sun_path, path.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+        close(fd);
+        throw std::runtime_error("cannot listen at " + path);
+    }
+    return fd;
+}
+
 struct Recipe {
     std::vector<std::vector<std::string>> commands; // started in this order
     int compositor = -1;                            // which of them composites, or -1
@@ -159,7 +204,8 @@ public:
             std::filesystem::create_directories(path_ / folder);
         chmod((path_ / "runtime").c_str(), 0700);
     }
-    ~Home()
+    ~Home() { Remove(); }
+    void Remove() const
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -284,15 +330,22 @@ Recipe RecipeFor(DesktopKind kind, const std::string& home)
         return { { { "/usr/bin/compiz", "--replace" } }, 0, false, composited };
     case DesktopKind::Budgie:
         return { { { "/usr/bin/budgie-wm", "--replace" } }, 0, true, composited };
-    case DesktopKind::Enlightenment:
-        // enlightenment itself rather than its launcher, which would be the process stopped; the
-        // standard profile skips the first-start wizard.
-        return { { { "/usr/bin/enlightenment" } }, 0, true, [=](Display* display) {
-                    // On a machine without ACPI it first shows a dialog that says so; under load it
-                    // draws its first frame seconds after that.
-                    return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3)
-                        && DrawnOverTheRoot(display);
-                } };
+    case DesktopKind::Enlightenment: {
+        // enlightenment itself rather than its launcher, which would be the process stopped.
+        std::vector<std::string> command { "/usr/bin/enlightenment" };
+        if (!WithAcpiDaemon())
+            // On an ACPI machine without acpid it shows a dialog that says so, 5 s after its start:
+            // once that has taken the focus, no case has it taken away.
+            return { { command }, 0, true, [=](Display* display) {
+                        return composited(display) && WindowShown(display, DefaultRootWindow(display), "E", 3)
+                            && WallpaperShown(display);
+                    } };
+        command.insert(command.begin(),
+            { "/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", withAcpiDaemon,
+                "with-acpid", home });
+        return { { command }, 0, true,
+            [=](Display* display) { return composited(display) && WallpaperShown(display); } };
+    }
     case DesktopKind::Muffin:
         return { { { "/usr/bin/muffin", "--replace" } }, 0, true, composited };
     case DesktopKind::XMonad:
@@ -330,8 +383,22 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
     , display_(display)
     , home_(std::make_unique<Home>())
 {
+    // The daemons its programs start stay where Stop finds them.
+    KeepOrphansOfDescendants();
+    try {
+        Bring();
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+void Desktop::Bring()
+{
     home_->Write("i3.config", i3Configuration);
     home_->Write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelSettings);
+    const DesktopKind kind = kind_;
+    const std::string& display = display_;
     const Recipe recipe = RecipeFor(kind, home_->Path());
 
     environment_ = EnvironmentWithout({ "DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
@@ -341,8 +408,15 @@ Desktop::Desktop(DesktopKind kind, const std::string& display)
         { "DISPLAY=" + display, "HOME=" + home_->Path(), "XDG_CONFIG_HOME=" + home_->Path(".config"),
             "XDG_CACHE_HOME=" + home_->Path(".cache"), "XDG_DATA_HOME=" + home_->Path(".local/share"),
             "XDG_RUNTIME_DIR=" + home_->Path("runtime"), "XDG_SESSION_TYPE=x11" });
-    if (kind == DesktopKind::Enlightenment)
-        environment_.insert(environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard" });
+    if (kind == DesktopKind::Enlightenment) {
+        // The standard profile skips the first-start wizard. Enlightenment starts as it starts again
+        // in a running session (after a change of its modules, or its Restart): its splash, which
+        // covers the screen for 3.3 s after every log-in, is left out, and it fades in from black.
+        environment_.insert(
+            environment_.end(), { "E_START=enlightenment_start", "E_CONF_PROFILE=standard", "E_RESTART=1" });
+        if (WithAcpiDaemon())
+            acpid_ = ListenAt(home_->Path(acpidSocket));
+    }
     // Mutter and its kin add these to their own environment as they start (budgie-wm in its main,
     // libmutter as it opens its GDK display), while threads of theirs already run and read the
     // environment: adding a name moves the environment's array, and a thread still reading the old
@@ -394,13 +468,32 @@ void Desktop::Start(const std::vector<std::string>& command)
     programs_.push_back(std::make_unique<ChildProcess>(setup));
 }
 
-Desktop::~Desktop()
+Desktop::~Desktop() { Stop(); }
+
+std::string Desktop::Stop()
 {
+    if (stopped_)
+        return {};
+    stopped_ = true;
+    SessionMarks marks { {}, "HOME=" + home_->Path() };
     for (auto program = programs_.rbegin(); program != programs_.rend(); ++program) {
-        kill((*program)->Pid(), SIGCONT); // in case a test left it stopped
+        marks.groups.push_back((*program)->Pid()); // each leads a group of its own
+        kill((*program)->Pid(), SIGCONT);          // in case a test left it stopped
         (*program)->Stop(SIGTERM);
     }
     bus_.reset();
+    std::string left = EndSessionProcesses(marks);
+    if (acpid_ >= 0)
+        close(acpid_);
+    acpid_ = -1;
+    home_->Remove();
+    // One that had left this process's descendants would still be somewhere, and one that had
+    // written into the home after the end would show there.
+    if (const std::string elsewhere = ProcessesStartedWith(marks.inherited); !elsewhere.empty())
+        left += (left.empty() ? "" : ", ") + elsewhere;
+    if (std::filesystem::exists(home_->Path()))
+        left += (left.empty() ? "" : ", ") + ("its home folder " + home_->Path());
+    return left;
 }
 
 std::string Desktop::Log() const { return log_.Contents() + (bus_ ? bus_->Log() : std::string()); }

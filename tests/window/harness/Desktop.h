@@ -57,9 +57,10 @@ std::string Describe(DesktopKind kind); // "Openbox", "PicomBesideOpenbox", ...
 
 class Desktop {
 public:
-    // Throws std::runtime_error, with what its programs printed, if it does not come up whole.
+    // Throws std::runtime_error, with what its programs printed, if it does not come up whole;
+    // whatever it had started is ended then, as by Stop.
     Desktop(DesktopKind kind, const std::string& display);
-    ~Desktop(); // stops its programs by their pids, the last started first
+    ~Desktop(); // Stop, if it has not been called
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
@@ -69,10 +70,17 @@ public:
     // What its programs printed, for failure messages.
     [[nodiscard]] std::string Log() const;
 
+    // Ends the session: its programs by their pids, the last started first, then its bus, then
+    // every process they left (found by their group or by the session's home in their
+    // environment, see SessionProcesses.h), and removes its home folder. Returns what is left of
+    // it after that, described (a process, the folder), or "" when nothing is; it stays stopped.
+    std::string Stop();
+
 private:
     class Home;
 
     void Start(const std::vector<std::string>& command);
+    void Bring(); // starts its programs and waits until it is whole
 
     DesktopKind kind_;
     std::string display_;
@@ -82,6 +90,8 @@ private:
     std::unique_ptr<PrivateSessionBus> bus_;
     std::vector<std::unique_ptr<ChildProcess>> programs_;
     int compositor_ = -1; // index in programs_
+    int acpid_ = -1;      // the socket of the session's acpid, where it has one of its own
+    bool stopped_ = false;
 };
 
 // Stops a process with SIGSTOP while this lives, and lets it go on (SIGCONT) when it goes.
