@@ -159,7 +159,7 @@ std::optional<std::string> X11Host::CreateWindow(const DesignedProperties& prope
         = std::make_unique<WindowKeeper>(*requests_, startMonitor_, startMonitorIndex_, fullScreen, ManagerOfWindow());
 
     placeSeen_ = place;
-    redrawAfterMove_.CompositorRuns(display_.compositor != Compositor::None);
+    frameRepeat_.CompositorRuns(display_.compositor != Compositor::None);
     context_ = xcb_generate_id(connection_);
     // No GraphicsExpose: a copy of the window onto itself (PutOnceMore) has all its pixels.
     const std::uint32_t noExposures = 0;
@@ -255,7 +255,7 @@ void X11Host::PresentSolid(const Canvas& canvas, std::uint32_t pixel)
 void X11Host::FramePut()
 {
     keeper_->FramePut(WindowKeeper::Clock::now());
-    redrawAfterMove_.FramePut(RedrawAfterMove::Clock::now());
+    frameRepeat_.FramePut(FrameRepeat::Clock::now());
     screenSaverHold_->Take(); // the window is shown with its first frame
     if (xcb_flush(connection_) <= 0)
         throw RuntimeError("talking to the display", BrokenConnectionReason(xcb_connection_has_error(connection_)));
@@ -348,7 +348,7 @@ Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
             return Event::Of(Event::Kind::CloseRequested);
         if (keeper_)
             keeper_->RunDueChecks(WindowKeeper::Clock::now());
-        if (redrawAfterMove_.TakeDueRepeat(RedrawAfterMove::Clock::now()))
+        if (frameRepeat_.TakeDueRepeat(FrameRepeat::Clock::now()))
             PutOnceMore();
         EventOf event = inbox_->Next(0);
         if (!event) {
@@ -357,7 +357,7 @@ Event X11Host::NextEvent(std::optional<Clock::time_point> deadline)
             if (deadline && now >= *deadline)
                 return Event::Of(Event::Kind::TimerDue);
             int due = keeper_ ? keeper_->MillisecondsToNextCheck(now) : -1;
-            if (const int repeat = redrawAfterMove_.MillisecondsToRepeat(now); repeat >= 0)
+            if (const int repeat = frameRepeat_.MillisecondsToRepeat(now); repeat >= 0)
                 due = due < 0 ? repeat : std::min(due, repeat);
             if (deadline) {
                 const int left = PollTimeout(*deadline, now);
@@ -437,7 +437,7 @@ std::optional<Event> X11Host::Translate(const xcb_generic_event_t& event)
         if (configure.window != window_)
             return std::nullopt;
         if (PlaceChanged(configure))
-            redrawAfterMove_.Moved(RedrawAfterMove::Clock::now());
+            frameRepeat_.Moved(FrameRepeat::Clock::now());
         const auto resized = ReplaceFrameForSize(configure.width, configure.height);
         keeper_->PlacementChanged(now);
         return resized;

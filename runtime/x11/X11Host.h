@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/Host.h"
-#include "runtime/x11/RedrawAfterMove.h"
+#include "runtime/x11/FrameRepeat.h"
 #include "runtime/x11/WindowKeeper.h"
 #include "runtime/x11/X11Display.h"
 #include "runtime/x11/X11Frame.h"
@@ -93,8 +93,8 @@ private:
     xcb_gcontext_t context_ = 0;
     xcb_cursor_t emptyCursor_ = XCB_CURSOR_NONE;
     std::unique_ptr<X11Frame> frame_;
-    WindowPlace placeSeen_ {};        // as the server last told of it
-    RedrawAfterMove redrawAfterMove_; // mutter's lost redraw after a move
+    WindowPlace placeSeen_ {}; // as the server last told of it
+    FrameRepeat frameRepeat_;  // mutter's lost redraws
     bool compositeVersionAsked_ = false;
     std::optional<X11ScreenSaverHold> screenSaverHold_; // from the first frame to the window's end
     std::optional<X11TouchScreens> touchScreens_;       // where touches come through XInput 2.2

@@ -1,7 +1,7 @@
-// When the X11 host puts a frame once more: shortly after the window moved, where a compositor
-// runs. Each case is a timeline of what the host tells the rule, and the repeats it then makes.
+// When the X11 host puts a frame once more: a moment after each frame and each move, where a
+// compositor runs. Each case is a timeline of what the host tells the rule, and the repeats it then makes.
 
-#include "runtime/x11/RedrawAfterMove.h"
+#include "runtime/x11/FrameRepeat.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using runtime::RedrawAfterMove;
+using runtime::FrameRepeat;
 using namespace std::chrono_literals;
 
 struct Step {
@@ -26,31 +26,26 @@ struct RepeatCase {
 };
 
 const std::vector<RepeatCase> repeatCases = {
-    { "no move: nothing is repeated", true, { { Step::FramePut, 0ms }, { Step::FramePut, 500ms } }, {} },
-    { "a frame put right after a move, once more a moment later", true,
-        { { Step::FramePut, 0ms }, { Step::Moved, 1000ms }, { Step::FramePut, 1010ms } }, { 1060ms } },
-    { "the frame last put, again after the move that may have overtaken it", true,
-        { { Step::FramePut, 0ms }, { Step::Moved, 1000ms } }, { 1050ms } },
-    { "a move before any frame repeats nothing of its own", true, { { Step::Moved, 0ms }, { Step::FramePut, 20ms } },
-        { 70ms } },
+    { "a frame, once more a moment later", true, { { Step::FramePut, 0ms } }, { 50ms } },
+    { "frames far apart, each once more", true, { { Step::FramePut, 0ms }, { Step::FramePut, 500ms } },
+        { 50ms, 550ms } },
     { "frames put in a burst: one repeat, of the last", true,
-        { { Step::Moved, 0ms }, { Step::FramePut, 10ms }, { Step::FramePut, 20ms }, { Step::FramePut, 30ms } },
-        { 80ms } },
-    { "every frame within the while after the move, each once more", true,
-        { { Step::Moved, 0ms }, { Step::FramePut, 100ms }, { Step::FramePut, 900ms } }, { 150ms, 950ms } },
-    { "a frame after the while: steady state, not repeated", true, { { Step::Moved, 0ms }, { Step::FramePut, 1001ms } },
-        {} },
-    { "a second move opens the while again", true,
-        { { Step::Moved, 0ms }, { Step::Moved, 800ms }, { Step::FramePut, 1500ms } }, { 1550ms } },
+        { { Step::FramePut, 0ms }, { Step::FramePut, 10ms }, { Step::FramePut, 20ms } }, { 70ms } },
+    { "the frame last put, again after a move that may have overtaken it", true,
+        { { Step::FramePut, 0ms }, { Step::Moved, 1000ms } }, { 50ms, 1050ms } },
+    { "a move and a frame together: one repeat", true,
+        { { Step::FramePut, 0ms }, { Step::Moved, 1000ms }, { Step::FramePut, 1010ms } }, { 50ms, 1060ms } },
+    { "a move before any frame repeats nothing of its own", true, { { Step::Moved, 0ms } }, {} },
+    { "idle: nothing", true, {}, {} },
     { "no compositor: nothing is repeated", false,
         { { Step::FramePut, 0ms }, { Step::Moved, 1000ms }, { Step::FramePut, 1010ms } }, {} },
 };
 
-TEST(RedrawAfterMove, PutsFramesOnceMoreShortlyAfterAMoveWhereACompositorRuns)
+TEST(FrameRepeat, PutsEachFrameOnceMoreWhereACompositorRuns)
 {
-    const RedrawAfterMove::Clock::time_point start {};
+    const FrameRepeat::Clock::time_point start {};
     for (const RepeatCase& c : repeatCases) {
-        RedrawAfterMove rule;
+        FrameRepeat rule;
         rule.CompositorRuns(c.compositorRuns);
         std::vector<std::chrono::milliseconds> repeats;
         // Time goes by the millisecond; the host looks for a due repeat before each step.
@@ -71,13 +66,12 @@ TEST(RedrawAfterMove, PutsFramesOnceMoreShortlyAfterAMoveWhereACompositorRuns)
     }
 }
 
-TEST(RedrawAfterMove, TellsTheWaitForTheRepeat)
+TEST(FrameRepeat, TellsTheWaitForTheRepeat)
 {
-    const RedrawAfterMove::Clock::time_point start {};
-    RedrawAfterMove rule;
+    const FrameRepeat::Clock::time_point start {};
+    FrameRepeat rule;
     rule.CompositorRuns(true);
     EXPECT_EQ(rule.MillisecondsToRepeat(start), -1);
-    rule.Moved(start);
     rule.FramePut(start + 10ms);
     EXPECT_EQ(rule.MillisecondsToRepeat(start + 10ms), 50);
     EXPECT_EQ(rule.MillisecondsToRepeat(start + 59ms + 500us), 1); // rounded up: the wait never ends early
