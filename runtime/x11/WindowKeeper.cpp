@@ -165,7 +165,7 @@ void WindowKeeper::MonitorsChanged(
     // too, or take the request.
     if (placedByItself_)
         PlaceItself();
-    else if (movesInStateWork_)
+    else if (movesInStateHonoured_)
         AskToBeMovedInTheState();
     else
         requests_.PlaceAt(monitor_);
@@ -183,7 +183,7 @@ void WindowKeeper::ManagerChanged(Manager manager)
         placedByItself_ = false;
         movedOutOfState_ = false;
         movesInStateAsked_ = false;
-        movesInStateWork_ = false;
+        movesInStateHonoured_ = false;
         movesInState_ = 0;
     }
     manager_ = manager;
@@ -306,7 +306,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     const bool stateHeld = !managed || seen->fullScreenState;
     if (inPlace && stateHeld) {
         if (managed && movesInStateAsked_)
-            movesInStateWork_ = true;
+            movesInStateHonoured_ = true;
         placementAsks_ = 0;
         placementCheckDue_.reset();
         return;
@@ -316,13 +316,14 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     if (placementCheckDue_ && now < *placementCheckDue_)
         return;
     // Full screen over more than its monitor once the monitor was named, or asked in vain.
-    const bool overMore = seen->fullScreenState && (placementAsks_ > 0 || movesInStateWork_) && Covers(*seen, monitor_);
+    const bool overMore
+        = seen->fullScreenState && (placementAsks_ > 0 || movesInStateHonoured_) && Covers(*seen, monitor_);
     // A manager that lays full-screen windows out by its own outputs cannot be asked for a
     // monitor that is part of an output (RandR monitors on one output, under KWin, which covers
     // them all). KWin keeps the state of a full-screen window moved and sized as a pager asks,
     // though, and keeps that one above its panels; it lays it out over the output again when the
     // room the panels leave changes (tint2 starting again), and is asked again then.
-    if (managed && overMore && (!movesInStateAsked_ || movesInStateWork_) && movesInState_ < moveInStateAskLimit) {
+    if (managed && overMore && (!movesInStateAsked_ || movesInStateHonoured_) && movesInState_ < moveInStateAskLimit) {
         ++placementAsks_;
         placementCheckDue_ = now + placementCheckDelay;
         AskToBeMovedInTheState();
@@ -355,7 +356,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         AskForMonitor();
         return;
     }
-    if (movesInStateWork_ && movesInState_ < moveInStateAskLimit) {
+    if (movesInStateHonoured_ && movesInState_ < moveInStateAskLimit) {
         AskToBeMovedInTheState();
         return;
     }

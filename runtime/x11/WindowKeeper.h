@@ -166,11 +166,11 @@ private:
     std::optional<Clock::time_point> keyboardAskDue_;
     int placementAsks_ = 0; // since the window was last seen in place
     std::optional<Clock::time_point> placementCheckDue_;
-    bool placedByItself_ = false;    // out of the full-screen state, which the manager put elsewhere
-    bool movedOutOfState_ = false;   // to its monitor, from where the manager kept it full screen
-    bool movesInStateAsked_ = false; // moved in the full-screen state as a pager asks
-    bool movesInStateWork_ = false;  // and the manager put it in place so
-    int movesInState_ = 0;
+    bool placedByItself_ = false;       // out of the full-screen state, which the manager put elsewhere
+    bool movedOutOfState_ = false;      // to its monitor, from where the manager kept it full screen
+    bool movesInStateAsked_ = false;    // moved in the full-screen state as a pager asks
+    bool movesInStateHonoured_ = false; // and the manager put it in place so
+    int movesInState_ = 0;              // such moves asked, up to moveInStateAskLimit
 };
 
 }

@@ -106,6 +106,14 @@ xcb_randr_get_monitors_cookie_t RequestMonitors(xcb_connection_t* connection, xc
     return { xcb_send_request(connection, 0, parts + 2, &protocol) };
 }
 
+std::string ManagerNameOf(const xcb_get_property_reply_t* name)
+{
+    if (!name)
+        return {};
+    return { static_cast<const char*>(xcb_get_property_value(name)),
+        static_cast<std::size_t>(xcb_get_property_value_length(name)) };
+}
+
 WindowManagerSupport WindowManagerSupportOf(
     const xcb_get_property_reply_t* check, const xcb_get_property_reply_t* supported, const X11Atoms& atoms)
 {
@@ -260,9 +268,7 @@ std::variant<X11Display, std::string> LearnDisplay(X11Inbox& inbox, xcb_connecti
         if (const auto owner = inbox.Await<xcb_get_selection_owner_reply_t>(compositorOwner->sequence))
             display.compositor = CompositorOf(owner->owner, support, *xcb_get_setup(connection));
     if (managerName)
-        if (const auto reply = inbox.Await<xcb_get_property_reply_t>(managerName->sequence))
-            display.managerName.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        display.managerName = ManagerNameOf(inbox.Await<xcb_get_property_reply_t>(managerName->sequence).get());
     return display;
 }
 

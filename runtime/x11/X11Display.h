@@ -57,6 +57,9 @@ struct WindowManagerSupport {
 // From the root's _NET_SUPPORTING_WM_CHECK and _NET_SUPPORTED.
 [[nodiscard]] WindowManagerSupport WindowManagerSupportOf(
     const xcb_get_property_reply_t* check, const xcb_get_property_reply_t* supported, const X11Atoms& atoms);
+// The name a window manager gives itself, from the _NET_WM_NAME of the window it names (empty
+// without a reply).
+[[nodiscard]] std::string ManagerNameOf(const xcb_get_property_reply_t* name);
 
 // RandR 1.5's request for the active monitors of the screen of `root`.
 [[nodiscard]] xcb_randr_get_monitors_cookie_t RequestMonitors(xcb_connection_t* connection, xcb_window_t root);

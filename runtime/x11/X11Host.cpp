@@ -574,9 +574,7 @@ void X11Host::ReadWindowManager()
     display_.managerName.clear();
     if (support.present) {
         const auto name = xcb_get_property(connection_, 0, support.window, atoms.netWmName, atoms.utf8String, 0, 64);
-        if (const auto reply = inbox_->Await<xcb_get_property_reply_t>(name.sequence))
-            display_.managerName.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        display_.managerName = ManagerNameOf(inbox_->Await<xcb_get_property_reply_t>(name.sequence).get());
     }
     if (keeper_)
         keeper_->ManagerChanged(ManagerOfWindow());

@@ -41,7 +41,9 @@ void AskToBeActive(
 
 // True for a manager that takes the full-screen state asked off and on in one batch as one
 // change and lays the window out anew for it before it draws anything: awesome, by the name it
-// gives itself (WindowKeeper::Manager::laysOutAnewAtOnce says why it is asked so).
+// gives itself (WindowKeeper::Manager::laysOutAnewAtOnce says why it is asked so). Only the
+// name tells it apart: it lists the same EWMH atoms as managers that lay the window out in steps,
+// and _NET_SUPPORTED says nothing of how a change of state is laid out.
 [[nodiscard]] bool LaysOutAnewAtOnce(std::string_view managerName);
 
 // True when a client of the window manager is a panel that asks to stay above the other
