@@ -182,7 +182,6 @@ void WindowKeeper::ManagerChanged(Manager manager)
         placementAsks_ = 0;
         placedByItself_ = false;
         movedOutOfState_ = false;
-        movesInStateAsked_ = false;
         movesInStateHonoured_ = false;
         movesInState_ = 0;
     }
@@ -305,7 +304,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
         || (managed && manager_.xwayland && seen->fullScreenState && Covers(*seen, monitor_));
     const bool stateHeld = !managed || seen->fullScreenState;
     if (inPlace && stateHeld) {
-        if (managed && movesInStateAsked_)
+        if (managed && movesInState_ > 0)
             movesInStateHonoured_ = true;
         placementAsks_ = 0;
         placementCheckDue_.reset();
@@ -323,7 +322,7 @@ void WindowKeeper::KeepInPlace(Clock::time_point now)
     // them all). KWin keeps the state of a full-screen window moved and sized as a pager asks,
     // though, and keeps that one above its panels; it lays it out over the output again when the
     // room the panels leave changes (tint2 starting again), and is asked again then.
-    if (managed && overMore && (!movesInStateAsked_ || movesInStateHonoured_) && movesInState_ < moveInStateAskLimit) {
+    if (managed && overMore && (movesInState_ == 0 || movesInStateHonoured_) && movesInState_ < moveInStateAskLimit) {
         ++placementAsks_;
         placementCheckDue_ = now + placementCheckDelay;
         AskToBeMovedInTheState();
@@ -397,7 +396,6 @@ void WindowKeeper::StayAboveAgain()
 
 void WindowKeeper::AskToBeMovedInTheState()
 {
-    movesInStateAsked_ = true;
     ++movesInState_;
     requests_.AskToBePlacedAt(monitor_);
 }

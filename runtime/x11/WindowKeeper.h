@@ -168,9 +168,8 @@ private:
     std::optional<Clock::time_point> placementCheckDue_;
     bool placedByItself_ = false;       // out of the full-screen state, which the manager put elsewhere
     bool movedOutOfState_ = false;      // to its monitor, from where the manager kept it full screen
-    bool movesInStateAsked_ = false;    // moved in the full-screen state as a pager asks
+    int movesInState_ = 0;              // moves in the full-screen state asked as a pager asks
     bool movesInStateHonoured_ = false; // and the manager put it in place so
-    int movesInState_ = 0;              // such moves asked, up to moveInStateAskLimit
 };
 
 }
