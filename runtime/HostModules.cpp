@@ -52,12 +52,19 @@ std::variant<const HostModule*, std::string> LoadHostModule(const char* name, co
     if (folder.empty())
         return cannot + "the program's own folder is unknown: " + why;
     std::string path;
+    // Why the installed place has none, should neither place have it.
+    const std::string installed = folder + std::string(moduleFolders.front()) + "/" + name + ".so";
+    int installedError = 0;
     for (const std::string_view relative : moduleFolders) {
         path = folder + std::string(relative) + "/" + name + ".so";
         if (access(path.c_str(), F_OK) == 0)
             break;
+        if (relative == moduleFolders.front())
+            installedError = errno;
         if (relative == moduleFolders.back())
-            return cannot + "there is no " + folder + std::string(moduleFolders.front()) + "/" + name + ".so";
+            return cannot
+                + (installedError == ENOENT ? "there is no " + installed
+                                            : installed + ": " + ErrnoText(installedError));
     }
     std::optional<LoadedLibrary> library = LoadedLibrary::Open(path.c_str(), &why);
     if (!library)
