@@ -1,7 +1,13 @@
 #include "harness/ProgramUnderTest.h"
 
+#include "harness/TempFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace window_test {
 
@@ -54,12 +60,49 @@ ProgramUnderTest::ProgramUnderTest(
 {
 }
 
-// The build tree's binary, or an installed one named by DISPLAYTEST_PROGRAM, as a distribution
-// tests the program its package installs.
+namespace {
+
+// Whether every folder above `file` lets others through.
+bool OpenToOthers(const std::filesystem::path& file)
+{
+    for (auto folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        struct stat status { };
+        if (stat(folder.c_str(), &status) != 0 || !(status.st_mode & S_IXOTH))
+            return false;
+        if (folder == folder.root_path())
+            break;
+    }
+    return true;
+}
+
+// The built program and its host modules, copied once for the test's process into a folder
+// open to all (removed as the process ends).
+std::string OpenCopyOf(const std::filesystem::path& program)
+{
+    namespace fs = std::filesystem;
+    static const TempFolder copy { "program", "/tmp" };
+    const fs::path copied = fs::path(copy.Path()) / program.filename();
+    if (!fs::exists(copied)) {
+        fs::permissions(copy.Path(),
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                | fs::perms::others_exec);
+        fs::copy(program.parent_path() / DISPLAYTEST_BUILT_HOSTS, fs::path(copy.Path()) / DISPLAYTEST_BUILT_HOSTS,
+            fs::copy_options::recursive);
+        fs::copy_file(program, copied);
+    }
+    return copied.string();
+}
+
+} // namespace
+
 std::string ProgramUnderTest::Path()
 {
-    const char* installed = std::getenv("DISPLAYTEST_PROGRAM");
-    return installed && *installed ? installed : DISPLAYTEST_BINARY;
+    // As a distribution tests the program its package installs.
+    if (const char* installed = std::getenv("DISPLAYTEST_PROGRAM"); installed && *installed)
+        return installed;
+    if (geteuid() != 0 || OpenToOthers(DISPLAYTEST_BINARY))
+        return DISPLAYTEST_BINARY;
+    return OpenCopyOf(DISPLAYTEST_BINARY);
 }
 
 std::string ProgramUnderTest::Output() const

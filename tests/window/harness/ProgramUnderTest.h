@@ -32,6 +32,11 @@ public:
     // Kills it if it is still running.
     ~ProgramUnderTest() = default;
 
+    // The program to run: the build tree's, or an installed one named by DISPLAYTEST_PROGRAM.
+    // Run as root from a build tree in a folder closed to others (a checkout in a private
+    // temporary folder), a copy of the program and its host modules in a folder open to all:
+    // a test user that root starts the program as (with root's rights kept until the program
+    // runs, as setpriv does) could run it, but the program could not read its own modules.
     [[nodiscard]] static std::string Path();
 
     [[nodiscard]] pid_t Pid() const { return process_.Pid(); }
