@@ -37,10 +37,11 @@ constexpr milliseconds callPatience { 30'000 };
 // /run/systemd, so that the shell takes no login manager of the machine's, and starts what follows
 // as the test user. The shell stays the namespace's first process, so that ending it ends every
 // process the session started.
-// With PRIVATE_TMP set, /tmp is a tmpfs of the namespace's own too, but for the shell's folder and
-// the program's (a build tree in /tmp, maybe a mount of its own there), which stay as they are: mutter numbers its X
-// displays from :0, and it takes a lock file whose process it cannot see (of another PID namespace) for a stale one, so
-// in the machine's /tmp it would take another X server's display. Its X clients run in the namespace (X11Launcher).
+// With PRIVATE_TMP set (with Xwayland, and under gnome-session), /tmp is a tmpfs of the namespace's own too, but for
+// the shell's folder and the program's (a build tree in /tmp, maybe a mount of its own there), which stay as they are:
+// mutter numbers its X displays from :0, and it takes a lock file whose process it cannot see (of another PID
+// namespace) for a stale one, so in the machine's /tmp it would take another X server's display. Its X clients run in
+// the namespace (X11Launcher).
 constexpr const char* launcher = R"(
 [ -d /run/systemd ] && { mount -t tmpfs -o mode=0755 tmpfs /run/systemd || exit 1; }
 if [ -n "$PRIVATE_TMP" ]; then
@@ -135,7 +136,10 @@ GnomeShell::GnomeShell(const GnomeShellSetup& setup)
         "XDG_CONFIG_HOME=" + runtimeDir_.Path() + "/config", "XDG_DATA_HOME=" + runtimeDir_.Path() + "/data",
         "PATH=/usr/bin:/bin", "GSETTINGS_BACKEND=keyfile", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtimeDir_.Path() + "/system-bus" };
-    if (setup.xwayland) {
+    // gnome-session's session-management socket is /tmp/.ICE-unix/PID, by its PID in the
+    // namespace: in the machine's /tmp it would meet (and leave) the socket of another run's
+    // session, which another user cannot take over.
+    if (setup.xwayland || setup.idleDelaySeconds > 0) {
         child.environment.push_back("PRIVATE_TMP=1");
         child.environment.push_back("PROGRAM_FOLDER=" + fs::absolute(ProgramUnderTest::Path()).parent_path().string());
     }
