@@ -114,7 +114,9 @@ TEST(GnomeSessionIdle, StaysActiveWhileTheProgramRunsAndGoesIdleAgainOnceItIsKil
     ASSERT_FALSE(session.IdleInhibited()) << shell.Log();
     ASSERT_TRUE(session.GoesIdleAfterInput()) << shell.Log();
 
-    ProgramUnderTest program(AsTestUser({}), shell.SessionEnvironment());
+    // Inside the session's namespaces, as its own processes are: where the tests are not root, its
+    // bus runs in a user namespace, whose daemon takes a client outside it for another user.
+    ProgramUnderTest program(shell.X11Launcher(), shell.SessionEnvironment());
     ASSERT_TRUE(WaitUntil([&] { return program.Ended() || IsSolid(shell.Capture(), red); }, milliseconds { 30'000 }))
         << "the red screen never came: " << program.Output();
     ASSERT_TRUE(WaitUntil([&] { return program.Ended() || session.InhibitorsOf(DISPLAYTEST_APP_ID).size() == 2; }))
